@@ -74,6 +74,7 @@ inline IBinaryBase& operator>>(IBinaryBase& in, std::uint16_t& value) { return d
 inline IBinaryBase& operator>>(IBinaryBase& in, std::uint32_t& value) { return detail::readLittleEndian(in, value); }
 inline IBinaryBase& operator>>(IBinaryBase& in, std::int32_t& value) { return detail::readLittleEndian(in, value); }
 inline IBinaryBase& operator>>(IBinaryBase& in, std::uint64_t& value) { return detail::readLittleEndian(in, value); }
+inline IBinaryBase& operator>>(IBinaryBase& in, std::int64_t& value) { return detail::readLittleEndian(in, value); }
 inline IBinaryBase& operator>>(IBinaryBase& in, double& value) {
     return detail::readLittleEndianFloat<double, std::uint64_t>(in, value);
 }

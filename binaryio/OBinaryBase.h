@@ -60,6 +60,7 @@ inline OBinaryBase& operator<<(OBinaryBase& out, std::uint16_t value) { return d
 inline OBinaryBase& operator<<(OBinaryBase& out, std::uint32_t value) { return detail::writeLittleEndian(out, value); }
 inline OBinaryBase& operator<<(OBinaryBase& out, std::int32_t value) { return detail::writeLittleEndian(out, value); }
 inline OBinaryBase& operator<<(OBinaryBase& out, std::uint64_t value) { return detail::writeLittleEndian(out, value); }
+inline OBinaryBase& operator<<(OBinaryBase& out, std::int64_t value) { return detail::writeLittleEndian(out, value); }
 inline OBinaryBase& operator<<(OBinaryBase& out, double value) {
     return detail::writeLittleEndianFloat<std::uint64_t>(out, value);
 }

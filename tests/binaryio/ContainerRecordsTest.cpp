@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -251,4 +252,30 @@ TEST(ArrayHead, OtherTagIsAMismatchAgainstCArray) {
         EXPECT_STREQ("Found bfa00002x (<unknown number>) but expected bfa00001x (CArray): Unexpected magic number",
                      e.what());
     }
+}
+
+TEST(ReadValues, ReadsLittleEndianArraysInOneRead) {
+    OHeapBinary out;
+    mivo::test::writeArrayHead(out, 3);
+    out << 1.5f << -2.0f << 1e-3f;
+    out << std::int64_t{-7} << std::int64_t{1} << std::int64_t{1} << std::int64_t{-9223372036854775807 - 1};
+    IHeapBinary in(out.data().data(), out.data().size());
+    std::vector<float> floats(readArrayHead(in, sizeof(float)));
+    readValues(in, floats.data(), floats.size());
+    EXPECT_EQ((std::vector<float>{1.5f, -2.0f, 1e-3f}), floats);
+    std::int64_t wide[3] = {};
+    readValues(in, wide, 3);
+    EXPECT_EQ(-7, wide[0]);
+    EXPECT_EQ(1, wide[2]);
+    std::int64_t last = 0;
+    in >> last;
+    EXPECT_EQ(std::numeric_limits<std::int64_t>::min(), last);
+    try {
+        readValues(in, wide, 1);
+        FAIL() << "no failure";
+    } catch (const BinaryFailure& e) {
+        EXPECT_STREQ("Trying to read 8 bytes from buffer of size 52 at offset 52: Binary position out of bounds",
+                     e.what());
+    }
+    EXPECT_THROW(readValues(in, wide, std::uint64_t{1} << 61), std::length_error);
 }
