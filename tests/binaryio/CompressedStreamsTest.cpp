@@ -34,11 +34,11 @@ std::vector<unsigned char> sample(std::size_t size) {
 }
 
 std::vector<unsigned char> compress(const std::vector<unsigned char>& data, int level, std::uint64_t buffer,
-                                    std::size_t piece) {
+                                    std::size_t chunk) {
     OHeapBinary out;
     OCompressBinary deflater(out, level, buffer);
-    for (std::size_t done = 0; done < data.size(); done += piece)
-        deflater.write(data.data() + done, std::min(piece, data.size() - done));
+    for (std::size_t done = 0; done < data.size(); done += chunk)
+        deflater.write(data.data() + done, std::min(chunk, data.size() - done));
     deflater.finish();
     return out.data();
 }
@@ -87,7 +87,7 @@ TEST(CompressedStreams, RoundTripAndInterchangeWithZlib) {
     const struct {
         std::size_t size;
         int level;
-        std::size_t piece;
+        std::size_t chunk;
     } cases[] = {
         {0, 0, 1},
         {65536, 0, 65536},
@@ -98,7 +98,7 @@ TEST(CompressedStreams, RoundTripAndInterchangeWithZlib) {
     };
     for (const auto& c : cases) {
         const std::vector<unsigned char> data = sample(c.size);
-        const std::vector<unsigned char> compressed = compress(data, c.level, bufferSize, c.piece);
+        const std::vector<unsigned char> compressed = compress(data, c.level, bufferSize, c.chunk);
         EXPECT_EQ(data, zlibUncompress(compressed, data.size())) << c.size << " level " << c.level;
         EXPECT_EQ(data, inflateAll(compressed, bufferSize)) << c.size << " level " << c.level;
 
