@@ -26,7 +26,9 @@ T checkedSingleValue(CppSQLite3Query& query, const std::string& sql, const char*
     if (query.isColumnNull(0))
         raise(function, __LINE__, "Query result unexpectedly NULL: " + sql);
     T value{};
-    if (!boost::conversion::try_lexical_convert(std::string(query.columnText(0)), value))
+    // SQLite gives no text only when it runs out of memory converting the value.
+    const char* text = query.columnText(0);
+    if (!text || !boost::conversion::try_lexical_convert(std::string(text), value))
         raise(function, __LINE__, "Query result has wrong type: " + sql);
     query.nextRow();
     if (!query.isAtEnd())
