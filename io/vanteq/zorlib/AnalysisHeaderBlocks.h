@@ -1,6 +1,7 @@
 // The run-wide blocks of the main file: the analysis header with its
 // description, variable catalogue and pool of reference calibrations, the
 // instrument information and the compression information.
+// Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include "io/vanteq/zorlib/CalibrationBlock.h"

@@ -1,6 +1,7 @@
 // A calibration block of the raw files: the serialized calibration of one
 // spectrum or one reference calibration, kept as the blob bytes that the
 // calibration deserializer takes, and the head of such a blob.
+// Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include "io/vanteq/zorlib/ZORResource.h"

@@ -1,6 +1,7 @@
 // The condition blocks of the main file: the acquisition settings of one
 // segment and of one spectrum, each carrying its variable tables as
 // sub-blocks, and the MS/MS parameters of a spectrum.
+// Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include "io/vanteq/zorlib/CalibrationBlock.h"

@@ -1,6 +1,7 @@
 // The bodies of the container entries of the index and extra files: the
 // index entry that locates a main-file block, and the quick-info record that
 // summarises one spectrum (time, key, intensities, precursors, calibration).
+// Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include <cstdint>

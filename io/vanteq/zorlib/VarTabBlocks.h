@@ -1,6 +1,7 @@
 // The variable tables of the condition blocks: plain tables that apply to a
 // whole condition and extended tables of one acquisition key, holding scalar
 // values, texts, or vectors of int, double or text per variable.
+// Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include "io/vanteq/zorlib/ZORResource.h"

@@ -1,6 +1,7 @@
 // The catalogue of variable descriptions in the analysis header: per variable
 // its index (by which the tables refer to it), element type, vector flag and
 // six texts (permanent name, display texts, dimension).
+// Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include "io/vanteq/zorlib/ZORResource.h"

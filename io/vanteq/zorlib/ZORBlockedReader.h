@@ -1,6 +1,7 @@
 // Read-only random access to one raw file of an analysis. Every block parser
 // reads through it; it knows the file's size and refuses every read, seek or
 // walk step that would leave the file, and it walks the top-level blocks.
+// Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include <boost/filesystem/path.hpp>

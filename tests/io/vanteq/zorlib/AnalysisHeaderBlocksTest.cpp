@@ -174,3 +174,34 @@ TEST(CompressionInfoBlockTest, GuidIsReadAsTheUuidWithItsFirstThreeFieldsSwapped
     EXPECT_EQ(b.entries[0].compressorUuidText(), "6bb2e64a-27a0-4575-a66a-4e312c8b9ad7");
     EXPECT_EQ(b.entries[0].name, "ZLib");
 }
+
+TEST(AnalysisHeaderBlockTest, WrongVersionFailsVerificationWithBothVersionsInDecimal) {
+    TempDir dir;
+    const ZorWrittenAnalysis w = ZorAnalysisWriter::write(ZorAnalysis(), dir.path());
+    ZorAnalysisWriter::patch(w.main, 6, 0xBFA1, 2);
+    ZORBlockedReader r(w.main);
+    AnalysisHeaderBlock h;
+    try {
+        h.Read(r);
+        FAIL() << "no error";
+    } catch (const mivo::io::VanteqFileFormatError& e) {
+        EXPECT_STREQ(e.what(),
+                     "ZOR: expected resource type: 12289, got: 12289 current offset: 0; expected version: 49056, got: 49057");
+    }
+}
+
+TEST(CalibrationBlockTest, WrongTypeIsReportedWithTheOffsetAfterItsHead) {
+    TempDir dir;
+    std::string block = ZorAnalysisWriter::encodeCalibrationBlock("blob");
+    block[4] = 0x07;
+    mivo::test::writeFile(dir / "c", std::string(4, '\0') + block);
+    ZORBlockedReader r(dir / "c");
+    r.seek(4);
+    try {
+        CalibrationBlock().Read(r);
+        FAIL() << "no error";
+    } catch (const mivo::io::VanteqFileFormatError& e) {
+        EXPECT_STREQ(e.what(),
+                     "ZOR: expected resource type: 6, got: 7 current offset: 16; expected version: 49056, got: 49056");
+    }
+}
