@@ -17,8 +17,6 @@ namespace mivo { namespace io {
 
 namespace {
 
-using MIVO::io::ZOR::_RESOURCE_HEADER;
-
 constexpr uint64_t CONTAINER_ENTRY_HEAD_SIZE = 24;  // resource header, entrySize, the entry's own head
 
 uint16_t u16At(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
