@@ -25,7 +25,20 @@ const unsigned kEndPrefixLength = 16;
 
 VariableCoder2::VariableCoder2(const SpecialZeroTable& table)
     : table_(table), storedTable_(table.serialized()),
-      singleBitZero_(table.classOfPrefix(1) >= 0 && table.width(table.classOfPrefix(1)) == 0) {}
+      singleBitZero_(table.classOfPrefix(1) >= 0 && table.width(table.classOfPrefix(1)) == 0) {
+    for (std::size_t cls = 0; cls < table_.classCount(); ++cls) {
+        const unsigned p = table_.prefixLength(cls);
+        if (p == 0 || p > 32)
+            continue;
+        const unsigned width = table_.width(cls);
+        prefixes_[p].code = width == 0 ? Code::zero : (width >= 32 ? Code::raw : Code::value);
+        prefixes_[p].width = static_cast<std::uint8_t>(width);
+        prefixes_[p].base = table_.base(cls);
+    }
+    if (table_.zeroRunPrefixLength() >= 1 && table_.zeroRunPrefixLength() <= 32)
+        prefixes_[table_.zeroRunPrefixLength()].code = Code::zeroRun;
+    prefixes_[kEndPrefixLength].code = Code::end;
+}
 
 void VariableCoder2::writeZeroRun(std::uint64_t run) {
     if (run == 0)
@@ -88,7 +101,6 @@ std::uint64_t VariableCoder2::encode(const T* values, std::uint32_t count, std::
 template <class OnValue, class OnZeros>
 void VariableCoder2::walk(const BitReader& reader, std::uint64_t pos, OnValue onValue, OnZeros onZeros) const {
     const std::uint64_t available = reader.bits();
-    const unsigned runPrefix = table_.zeroRunPrefixLength();
     for (;;) {
         const std::uint32_t window = reader.peek32(pos);
         if (singleBitZero_ && (window >> 31) != 0) {
@@ -106,34 +118,39 @@ void VariableCoder2::walk(const BitReader& reader, std::uint64_t pos, OnValue on
         const unsigned prefix = static_cast<unsigned>(__builtin_clz(window)) + 1;
         if (pos + prefix > available)
             endedEarly();
-        if (prefix == kEndPrefixLength)
-            return;
-        if (prefix == runPrefix) {
-            if (pos + prefix + 32 > available)
-                endedEarly();
-            onZeros(reader.peek32(pos + prefix), pos);
-            pos += prefix + 32;
-            continue;
-        }
-        const int cls = table_.classOfPrefix(prefix);
-        if (cls < 0)
-            MIVO_THROW(std::runtime_error("vli2 compressor: invalid prefix in code stream"));
-        const unsigned width = table_.width(static_cast<std::size_t>(cls));
+        const PrefixEntry& entry = prefixes_[prefix];
         std::uint64_t length = prefix;
         std::uint32_t d = 0;
-        if (width >= 32) {
-            length += 32;
-            if (pos + length > available)
-                endedEarly();
-            d = reader.peek32(pos + prefix);
-        } else if (width > 0) {
+        switch (entry.code) {
+        case Code::value: {
+            const unsigned width = entry.width;
             length += width + 1;
             if (pos + length > available)
                 endedEarly();
             const std::uint32_t v = length <= 32 ? (window << prefix) >> (31 - width)
                                                  : reader.peek32(pos + prefix) >> (31 - width);
-            const std::uint32_t m = (v >> 1) + table_.base(static_cast<std::size_t>(cls));
+            const std::uint32_t m = (v >> 1) + entry.base;
             d = (v & 1) ? 0u - m : m;
+            break;
+        }
+        case Code::zero:
+            break;
+        case Code::raw:
+            length += 32;
+            if (pos + length > available)
+                endedEarly();
+            d = reader.peek32(pos + prefix);
+            break;
+        case Code::zeroRun:
+            if (pos + prefix + 32 > available)
+                endedEarly();
+            onZeros(reader.peek32(pos + prefix), pos);
+            pos += prefix + 32;
+            continue;
+        case Code::end:
+            return;
+        case Code::invalid:
+            MIVO_THROW(std::runtime_error("vli2 compressor: invalid prefix in code stream"));
         }
         onValue(d, pos);
         pos += length;

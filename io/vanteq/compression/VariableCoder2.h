@@ -50,9 +50,19 @@ private:
     // Raises unless the codes from pos on yield exactly count - produced further values.
     void checkCount(const BitReader& reader, std::uint64_t pos, std::uint64_t produced, std::uint32_t count) const;
 
+    // What a prefix of each length (0 to 32) introduces, flattened from the table so that
+    // decoding one code costs one lookup.
+    enum class Code : std::uint8_t { invalid, zero, value, raw, zeroRun, end };
+    struct PrefixEntry {
+        Code code = Code::invalid;
+        std::uint8_t width = 0;
+        std::uint32_t base = 0;
+    };
+
     SpecialZeroTable table_;
     std::vector<std::uint8_t> storedTable_;
     bool singleBitZero_; // class 0 is the one-bit prefix of width 0
+    PrefixEntry prefixes_[33];
 };
 
 }} // namespace mivo::compression
