@@ -59,6 +59,10 @@ void CompressVariableVLI2Impl::decompress(const std::vector<std::uint8_t>& src, 
     if (loadLittle32(src.data()) != kMagic)
         MIVO_THROW(std::runtime_error("!(magic == g_magicNumber)"));
     const std::uint32_t count = loadLittle32(src.data() + 4);
+    // Zero runs let a few bytes declare billions of values; whoever holds the result counts
+    // its bytes in 32 bits, so a count beyond that is refused before anything is decoded.
+    if (std::uint64_t(count) * sizeof(T) > std::numeric_limits<std::uint32_t>::max())
+        MIVO_THROW(std::runtime_error("vli2 compressor: count exceeds 4 GiB of values"));
     decoder_.decode(BitReader(src.data() + kHeadBytes, src.size() - kHeadBytes), count, dst);
 }
 

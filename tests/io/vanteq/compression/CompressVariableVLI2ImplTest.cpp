@@ -222,11 +222,13 @@ TEST(CompressVariableVLI2Impl, HostileStreamsFailFastWithTheCompressorsError) {
         std::string text;
     };
     const Case cases[] = {
-        {"count far beyond the data", stream(0xFFFFFFFF, "1 01 00001" + end), mismatch},
+        {"count far beyond the data", stream(0x3FFFFFFF, "1 01 00001" + end), mismatch},
         {"a run past the count", stream(5, run + bits32(1000) + end), mismatch},
-        {"a huge run in a tiny stream", stream(0xFFFFFFFF, run + bits32(0xFFFFFFFF) + "01 000011" + end), mismatch},
-        {"a run beyond the count, then garbage", stream(0xFFFFFFF0, run + bits32(0xFFFFFFF0) + "000000000001"),
+        {"a huge run in a tiny stream", stream(0x3FFFFFFF, run + bits32(0x3FFFFFFF) + "01 000011" + end), mismatch},
+        {"a run up to the count, then garbage", stream(0x3FFFFFF0, run + bits32(0x3FFFFFF0) + "000000000001"),
          prefix},
+        {"a consistent run of 2^30 zeros", stream(0x40000000, run + bits32(0x40000000) + end),
+         "vli2 compressor: count exceeds 4 GiB of values"},
         {"values beyond the count", stream(2, "111" + end), mismatch},
         {"no end code", stream(3, "111"), early},
         {"data end inside a raw difference", stream(1, "000000001 1111"), early},
