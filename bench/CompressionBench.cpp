@@ -3,6 +3,7 @@
 // means the compressor decodes faster than zlib inflates.
 #include "io/vanteq/compression/CompressVLCImpl.h"
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
+#include "io/vanteq/compression/CompressZLibImpl.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -82,5 +83,6 @@ void decodeAgainstZlib(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK_TEMPLATE(decodeAgainstZlib, mivo::compression::CompressZLibImpl)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(decodeAgainstZlib, mivo::compression::CompressVLCImpl)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(decodeAgainstZlib, mivo::compression::CompressVariableVLI2Impl)->Unit(benchmark::kMillisecond);

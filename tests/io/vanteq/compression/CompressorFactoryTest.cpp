@@ -29,6 +29,7 @@ struct Identity {
 const Identity kCompressors[] = {
     {"4F1EA0CB-5A6A-43ED-9562-D6D873034577", "DPCM/VLC based compressor", "vlc", {5, 6}},
     {"7F88E97F-2038-40ba-8F3A-FCA9A9719569", "Variable VLI2 based compressor", "vli2", {5, 6}},
+    {"6BB2E64A-27A0-4575-A66A-4E312C8B9AD7", "ZLib based compressor", "ZLib", {5, 6, 9}},
 };
 
 boost::uuids::uuid uuid(const std::string& text) { return boost::uuids::string_generator()(text); }
