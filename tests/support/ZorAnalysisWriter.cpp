@@ -366,4 +366,69 @@ void ZorAnalysisWriter::patch(const fs::path& file, uint64_t offset, uint64_t va
     writeFile(file, bytes);
 }
 
+namespace {
+
+void putValue(Bytes& b, uint8_t type, double v) {
+    switch (type) {
+    case 5: b.u32(static_cast<uint32_t>(static_cast<int32_t>(v))); break;
+    case 6: b.u32(static_cast<uint32_t>(v)); break;
+    case 7: b.u64(static_cast<uint64_t>(static_cast<int64_t>(v))); break;
+    case 9: b.f32(static_cast<float>(v)); break;
+    case 10: b.f64(v); break;
+    default: throw std::invalid_argument("no profile data type");
+    }
+}
+
+} // namespace
+
+ZorProfileSpectrum ZorProfileSpectrum::raw(uint8_t type, const std::vector<double>& v) {
+    ZorProfileSpectrum p;
+    p.dataType = type;
+    p.elementSize = (type == 7 || type == 10) ? 8 : 4;
+    p.dataSize = static_cast<uint32_t>(v.size());
+    Bytes b;
+    for (double x : v) putValue(b, type, x);
+    p.data = b.str();
+    return p;
+}
+
+ZorProfileSpectrum ZorProfileSpectrum::compressed(uint8_t sourceType, const std::string& bytes) {
+    ZorProfileSpectrum p;
+    p.dataType = sourceType;
+    p.sourceDataType = sourceType;
+    p.dataSize = static_cast<uint32_t>(bytes.size());
+    p.data = bytes;
+    return p;
+}
+
+ZorRawBlock profileSpectrumBlock(const ZorProfileSpectrum& p) {
+    Bytes b;
+    b.zeros(12).u8(p.dataType).u8(p.elementSize).u8(p.sourceDataType).u8(0).u32(p.dataSize).zeros(16).str(p.data);
+    return ZorRawBlock{0x1001, b.str()};
+}
+
+ZorRawBlock lineSpectrumBlock(const ZorLineSpectrum& l) {
+    const bool wide = l.layout == 2;
+    const uint32_t headSize = wide ? 44 : 40;
+    uint32_t lines = 0;
+    for (const auto& f : l.fields)
+        if (f) lines = static_cast<uint32_t>(f->size());
+    Bytes data;
+    uint32_t offsets[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        if (!l.fields[i]) continue;
+        offsets[i] = headSize + static_cast<uint32_t>(data.size());
+        const bool isDouble = wide || (l.layout == 3 && i == 0);
+        for (double v : *l.fields[i]) putValue(data, isDouble ? 10 : 9, v);
+    }
+    Bytes b;
+    b.zeros(12).u32(l.layout).u32(l.lineCount ? *l.lineCount : lines).zeros(24);
+    b.u32(0);
+    for (int i = 0; i < 6; ++i) b.u32(l.offsets[i] ? *l.offsets[i] : offsets[i]);
+    b.zeros(8);
+    if (wide) b.f64(-1.0); else b.f32(-1.0f);
+    b.str(data.str());
+    return ZorRawBlock{0x1002, b.str()};
+}
+
 }} // namespace mivo::test

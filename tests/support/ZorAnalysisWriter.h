@@ -160,4 +160,29 @@ public:
     static void patch(const boost::filesystem::path& file, uint64_t offset, uint64_t value, int width);
 };
 
+// The spectrum blocks, as ZorRawBlock bodies of type 0x1001 (profile) and 0x1002 (line).
+// Decoder: io/vanteq/zorlib/ScanSpectrumBlock.h and LineSpectrumBlock.h.
+struct ZorProfileSpectrum {
+    uint8_t dataType = 6;
+    uint8_t elementSize = 4;
+    uint8_t sourceDataType = 0;
+    uint32_t dataSize = 0;  // raw data: the number of values; compressed data: the number of bytes
+    std::string data;       // the stored bytes
+
+    // Raw little-endian values of a data type (5, 6, 7, 9 or 10), each converted from v.
+    static ZorProfileSpectrum raw(uint8_t type, const std::vector<double>& v);
+    // Compressed data (made by a compressor) of values whose type was sourceType.
+    static ZorProfileSpectrum compressed(uint8_t sourceType, const std::string& bytes);
+};
+
+struct ZorLineSpectrum {
+    uint32_t layout = 1;  // 1 float/float, 2 double/double, 3 double index and float fields
+    std::array<boost::optional<std::vector<double>>, 6> fields;  // 0x10 to 0x15; none: stored offset 0
+    boost::optional<uint32_t> lineCount;                         // stored in place of the fields' length
+    std::array<boost::optional<uint32_t>, 6> offsets;            // stored in place of the real offsets
+};
+
+ZorRawBlock profileSpectrumBlock(const ZorProfileSpectrum& p);
+ZorRawBlock lineSpectrumBlock(const ZorLineSpectrum& l);
+
 }} // namespace mivo::test
