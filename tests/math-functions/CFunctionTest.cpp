@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace mivo { namespace math { namespace {
@@ -164,6 +165,34 @@ TEST(CFunction, CopiesAreDeepAndOutliveTheSource) {
     const CFunction empty;
     const CFunction emptyCopy(empty);
     EXPECT_EQ(emptyCopy.GetImplementation(), nullptr);
+}
+
+TEST(CFunction, HostileDataFailsCleanlyOrEvaluatesWithoutHanging) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> sets[] = {{}, {1}, {nan}, {nan, nan}, {3, 1}, {0, inf}, {-inf, inf, nan},
+                                        {0, 0, 0}, {1, 2, 3, 4, 5}, {1e308, -1e308}};
+    int built = 0;
+    for (unsigned int strategy = 1; strategy <= 11; ++strategy) {
+        for (const auto& x : sets) {
+            for (const auto& y : sets) {
+                int status = 0;
+                try {
+                    const CFunction f(strategy, x, y, status);
+                    ++built;
+                    bool ok = false;
+                    double residual = 0;
+                    for (double at : {-1e300, -1.0, 0.0, 0.5, 2.0, 1e300, nan, inf}) {
+                        f(at, 1);
+                        f.Inverse(at, -10, 10, ok, residual);
+                    }
+                } catch (const CFunctionError&) {
+                    EXPECT_EQ(status, 2101);
+                }
+            }
+        }
+    }
+    EXPECT_GT(built, 0);
 }
 
 }}} // namespace mivo::math::(anonymous)
