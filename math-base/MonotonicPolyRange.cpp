@@ -3,12 +3,13 @@
 #include "math-base/MonotonicPolyRange.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "logger/LogRecord.h"
+#include "logger/Logger.h"
 #include "math-base/PolynomialRoots.h"
 
 #include <algorithm>
 #include <complex>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -16,15 +17,20 @@ namespace mivo { namespace math {
 
 namespace {
 
-// TRACE records of the logger "mivo.math.monotonicPolyRange". The texts are built only
-// when the record is written.
-template <class Write>
-void traceLog(Write write) {
-    (void)write;
+const logging::Logger& rangeLogger() {
+    static const logging::Logger logger = logging::Logger::getLogger("mivo.math.monotonicPolyRange");
+    return logger;
 }
 
-template <class It>
-void writeValues(std::ostream& out, It begin, It end) {
+// One TRACE record; the record collects the text only when TRACE is written.
+template <class Write>
+void traceLog(Write write) {
+    logging::LogRecord record(rangeLogger(), logging::Level::TRACE);
+    write(record);
+}
+
+template <class Out, class It>
+void writeValues(Out& out, It begin, It end) {
     for (It it = begin; it != end; ++it) {
         if (it != begin)
             out << ' ';
@@ -35,12 +41,12 @@ void writeValues(std::ostream& out, It begin, It end) {
 } // namespace
 
 std::pair<double, double> monotonicPolyRange(const vigra::Polynomial<double>& f, double x0) {
-    traceLog([&](std::ostream& out) {
+    traceLog([&](auto& out) {
         out << "f(x) poly: ";
         writeValues(out, f.begin(), f.end());
     });
     vigra::Polynomial<double> d = f.getDerivative();
-    traceLog([&](std::ostream& out) {
+    traceLog([&](auto& out) {
         out << "f'(x) poly: ";
         writeValues(out, d.begin(), d.end());
     });
@@ -61,7 +67,7 @@ std::pair<double, double> monotonicPolyRange(const vigra::Polynomial<double>& f,
             if (r.imag() == 0.0)
                 realRoots.push_back(r.real());
     }
-    traceLog([&](std::ostream& out) {
+    traceLog([&](auto& out) {
         out << "Real roots: ";
         for (double r : realRoots)
             out << r << ' ';
