@@ -9,11 +9,13 @@
 
 #include <boost/exception/exception.hpp>
 #include <boost/make_shared.hpp>
+#include <boost/pointer_cast.hpp>
 #include <boost/smart_ptr/bad_weak_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace cal = mivo::calibration;
 using mivo::test::FakeTransformator;
@@ -103,6 +105,22 @@ TEST(CloneTest, TransformatorCopyOwnsItsOwnConstants) {
 TEST(ICalibrationTransformatorTest, SharedFromThisNeedsAnOwningPointer) {
     FakeTransformator unowned;
     EXPECT_THROW(unowned.shared_from_this(), boost::bad_weak_ptr);
+}
+
+TEST(ICalibrationTransformatorTest, LegacySerializationFaceReachesTheSameOperations) {
+    const cal::ICalibrationTransformatorPtr t = boost::make_shared<FakeTransformator>();
+    const auto legacy = boost::dynamic_pointer_cast<mivo::wyrlegacy::ICalibSerialization>(t);
+    const auto face = boost::dynamic_pointer_cast<cal::ICalibrationSerializationTransformators>(t);
+    ASSERT_TRUE(legacy);
+    ASSERT_TRUE(face);
+    std::string viaLegacy, viaFace;
+    legacy->SerializeToString(viaLegacy);
+    face->SerializeToString(viaFace);
+    EXPECT_EQ("V3.0CFakeCalibrationConstants data ", viaLegacy);
+    EXPECT_EQ(viaFace, viaLegacy);
+    std::vector<unsigned char> blob;
+    legacy->SerializeToBlob(blob);
+    EXPECT_EQ(std::vector<unsigned char>{0x42}, blob);
 }
 
 TEST(ICalibrationTransformatorTest, DefaultRangeOperationsRefuse) {

@@ -3,22 +3,31 @@
 #pragma once
 
 #include "calibration-core/Clone.h"
+#include "calibration-core/legacycalibration/ICalibSerialization.h"
+#include "calibration-core/transformation/ICalibrationSerializationTransformators.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
+#include "calibration-core/transformation/TransformatorFunctionalDegree.h"
 
 #include <boost/make_shared.hpp>
 
 namespace mivo { namespace test {
 
-class FakeTransformator : public calibration::ICalibrationTransformator {
+// Like every model it offers both serialization faces, each operation with one
+// overrider for both.
+class FakeTransformator : public calibration::ICalibrationTransformator,
+                          public virtual calibration::ICalibrationSerializationTransformators,
+                          public virtual wyrlegacy::ICalibSerialization,
+                          public calibration::TransformatorFunctionalDegree {
 public:
     using FunctionalPtr = calibration::ICalibrationConstantsFunctionalPtr;
     using PhysicalPtr = calibration::ICalibrationConstantsPhysicalPtr;
     using ModeInfoPtr = calibration::IMeasurementModeInfoPtr;
 
     explicit FakeTransformator(const FunctionalPtr& functional = FunctionalPtr(), const PhysicalPtr& physical = PhysicalPtr())
-        : m_functional(calibration::Clone(functional)), m_physical(calibration::Clone(physical)) {}
+        : TransformatorFunctionalDegree(1), m_functional(calibration::Clone(functional)),
+          m_physical(calibration::Clone(physical)) {}
     FakeTransformator(const FakeTransformator& other)
-        : ICloneable(other), ICalibrationTransformator(other), m_functional(calibration::Clone(other.m_functional)),
+        : ICloneable(other), ICalibrationTransformator(other), TransformatorFunctionalDegree(other), m_functional(calibration::Clone(other.m_functional)),
           m_physical(calibration::Clone(other.m_physical)), m_modeInfo(calibration::Clone(other.m_modeInfo)),
           m_indexOffset(other.m_indexOffset) {}
 
@@ -76,6 +85,15 @@ public:
     double RawToDIndex(double v) const override { return v; }
 
     std::string ToString() const override { return "FakeTransformator\n"; }
+
+    void SerializeToBlob(std::vector<unsigned char>& blob) const override { blob.push_back(0x42); }
+    unsigned short GetBlobTypeId() const override { return 4098; }
+    void SerializeToString(std::string& text) const override {
+        text = GetSerializationPrefix() + " ";
+        SerializeDataToString(text);
+    }
+    std::string GetSerializationPrefix() const override { return "V3.0CFakeCalibrationConstants"; }
+    void SerializeDataToString(std::string& text) const override { text += "data "; }
 
 private:
     FunctionalPtr m_functional;
