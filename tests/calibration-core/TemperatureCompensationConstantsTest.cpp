@@ -3,8 +3,13 @@
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
 
+#include "tests/logger/CapturedOutput.h"
+
 #include <boost/pointer_cast.hpp>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -105,7 +110,14 @@ TEST(TemperatureCompensationTest, EqualTemperaturesHandOverTheReferenceUnchanged
 
 TEST(TemperatureCompensationTest, ListsOfOtherLengthsSkipTOF1AndRaiseForTOF2) {
     const auto tof1 = cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2, 3, {25, 26}, Mode(2));
+    mivo::test::CapturedOutput err(STDERR_FILENO);
     tof1->AdaptToReference(tof1Reference(), {30}, {2, 2});
+    EXPECT_THAT(err.finish(),
+                testing::MatchesRegex(".* \\[WARN \\] mivo.calibration_core."
+                                      "CalibrationConstantsFunctionalTOF1TemperatureCompensation: AdaptToReference: "
+                                      "parameter vectors have inappropriate size, coefficients left unchanged: "
+                                      "m_measTemp.size\\(\\) = 2, referenceTemperatures.size\\(\\) = 1, "
+                                      "temperatureFactors.size\\(\\) = 2\n"));
     EXPECT_EQ(3, tof1->GetCompensationMode());
     EXPECT_EQ(2.0, boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTOF1>(tof1)->GetC1());
 

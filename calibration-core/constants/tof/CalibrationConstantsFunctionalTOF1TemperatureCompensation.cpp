@@ -6,6 +6,8 @@
 #include "calibration-core/Clone.h"
 #include "calibration-core/constants/tof/CalibrationConstantsFunctionalTOF1.h"
 #include "diagnostics/ThrowHelpers.h"
+#include "logger/LogRecord.h"
+#include "logger/Logger.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
@@ -18,11 +20,15 @@ namespace {
 
 const char* const kClassName = "CalibrationConstantsFunctionalTOF1TemperatureCompensation";
 
+// The adaptation goes on without error, as stored calibrations expect, but a
+// reference that was not applied must not pass unnoticed.
 void warnListsDoNotMatch(std::size_t measured, std::size_t reference, std::size_t factors) {
-    // Logged once the logger is in: WARN on "mivo.calibration_core.CalibrationConstantsFunctionalTOF1TemperatureCompensation".
-    (void)measured;
-    (void)reference;
-    (void)factors;
+    static const logging::Logger logger =
+        logging::Logger::getLogger("mivo.calibration_core.CalibrationConstantsFunctionalTOF1TemperatureCompensation");
+    logging::LogRecord(logger, logging::Level::WARN)
+        << "AdaptToReference: parameter vectors have inappropriate size, coefficients left unchanged: "
+        << "m_measTemp.size() = " << measured << ", referenceTemperatures.size() = " << reference
+        << ", temperatureFactors.size() = " << factors;
 }
 
 } // namespace
