@@ -66,19 +66,15 @@ ICalibrationConstantsPhysicalVindrelPtr createConstantsPhysicalVindrel(double be
     return boost::make_shared<CalibrationConstantsPhysicalVindrel>(beginRawMass, measurementsPerRawMass);
 }
 
-ICalibrationConstantsFunctionalTemperatureCompensationPtr
-createConstantsFunctionalTOF1TemperatureCompensation(double c0, double c1, double c2,
-                                                     const std::vector<double>& temperatures,
-                                                     const std::vector<double>& correctionFactors,
-                                                     TemperatureCompensationMode mode) {
+ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctionalTOF1TemperatureCompensation(
+    double c0, double c1, double c2, const std::vector<double>& temperatures,
+    const std::vector<double>& correctionFactors, TemperatureCompensationMode mode) {
     return boost::make_shared<CalibrationConstantsFunctionalTOF1TemperatureCompensation>(c0, c1, c2, temperatures,
                                                                                          correctionFactors, mode);
 }
 
-ICalibrationConstantsFunctionalTemperatureCompensationPtr
-createConstantsFunctionalTOF1TemperatureCompensation(double c0, double c1, double c2,
-                                                     const std::vector<double>& temperatures,
-                                                     TemperatureCompensationMode mode) {
+ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctionalTOF1TemperatureCompensation(
+    double c0, double c1, double c2, const std::vector<double>& temperatures, TemperatureCompensationMode mode) {
     return boost::make_shared<CalibrationConstantsFunctionalTOF1TemperatureCompensation>(c0, c1, c2, temperatures,
                                                                                          mode);
 }
@@ -96,11 +92,9 @@ ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctio
     return boost::make_shared<CalibrationConstantsFunctionalTOF2TemperatureCompensation>();
 }
 
-ICalibrationConstantsFunctionalTemperatureCompensationPtr
-createConstantsFunctionalTOF2TemperatureCompensation(double c0, double c1, double c2, double c3, double dm,
-                                                     const std::vector<double>& temperatures,
-                                                     const std::vector<double>& correctionFactors,
-                                                     TemperatureCompensationMode mode) {
+ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctionalTOF2TemperatureCompensation(
+    double c0, double c1, double c2, double c3, double dm, const std::vector<double>& temperatures,
+    const std::vector<double>& correctionFactors, TemperatureCompensationMode mode) {
     return boost::make_shared<CalibrationConstantsFunctionalTOF2TemperatureCompensation>(
         c0, c1, c2, c3, dm, temperatures, correctionFactors, mode);
 }
@@ -129,8 +123,8 @@ ICalibrationConstantsFunctionalFTMS1356Ptr createConstantsFunctionalFTMS1356() {
     return boost::make_shared<CalibrationConstantsFunctionalFTMS1356>();
 }
 
-ICalibrationConstantsFunctionalFTMS1356Ptr createConstantsFunctionalFTMS1356(double alpha, double beta,
-                                                                             double freqHigh, int calibMode) {
+ICalibrationConstantsFunctionalFTMS1356Ptr createConstantsFunctionalFTMS1356(double alpha, double beta, double freqHigh,
+                                                                             int calibMode) {
     return boost::make_shared<CalibrationConstantsFunctionalFTMS1356>(alpha, beta, freqHigh, calibMode);
 }
 

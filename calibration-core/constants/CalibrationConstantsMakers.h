@@ -37,26 +37,20 @@ ICalibrationConstantsPhysicalVindrelPtr createConstantsPhysicalVindrel();
 ICalibrationConstantsPhysicalVindrelPtr createConstantsPhysicalVindrel(double beginRawMass,
                                                                        double measurementsPerRawMass);
 
-ICalibrationConstantsFunctionalTemperatureCompensationPtr
-createConstantsFunctionalTOF1TemperatureCompensation(double c0, double c1, double c2,
-                                                     const std::vector<double>& temperatures,
-                                                     const std::vector<double>& correctionFactors,
-                                                     TemperatureCompensationMode mode);
-ICalibrationConstantsFunctionalTemperatureCompensationPtr
-createConstantsFunctionalTOF1TemperatureCompensation(double c0, double c1, double c2,
-                                                     const std::vector<double>& temperatures,
-                                                     TemperatureCompensationMode mode);
+ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctionalTOF1TemperatureCompensation(
+    double c0, double c1, double c2, const std::vector<double>& temperatures,
+    const std::vector<double>& correctionFactors, TemperatureCompensationMode mode);
+ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctionalTOF1TemperatureCompensation(
+    double c0, double c1, double c2, const std::vector<double>& temperatures, TemperatureCompensationMode mode);
 
 ICalibrationConstantsFunctionalTOF2Ptr createConstantsFunctionalTOF2();
 ICalibrationConstantsFunctionalTOF2Ptr createConstantsFunctionalTOF2(double c0, double c1, double c2, double c3,
                                                                      double dm);
 
 ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctionalTOF2TemperatureCompensation();
-ICalibrationConstantsFunctionalTemperatureCompensationPtr
-createConstantsFunctionalTOF2TemperatureCompensation(double c0, double c1, double c2, double c3, double dm,
-                                                     const std::vector<double>& temperatures,
-                                                     const std::vector<double>& correctionFactors,
-                                                     TemperatureCompensationMode mode);
+ICalibrationConstantsFunctionalTemperatureCompensationPtr createConstantsFunctionalTOF2TemperatureCompensation(
+    double c0, double c1, double c2, double c3, double dm, const std::vector<double>& temperatures,
+    const std::vector<double>& correctionFactors, TemperatureCompensationMode mode);
 ICalibrationConstantsFunctionalTemperatureCompensationPtr
 createConstantsFunctionalTOF2TemperatureCompensation(double c0, double c1, double c2, double c3, double dm,
                                                      const std::vector<double>& temperatures,
@@ -67,8 +61,8 @@ ICalibrationConstantsFunctionalFTMS04Ptr createConstantsFunctionalFTMS04(double 
 ICalibrationConstantsFunctionalFTMS04Ptr createConstantsFunctionalFTMS04(double beta, double freqHigh, int calibMode);
 
 ICalibrationConstantsFunctionalFTMS1356Ptr createConstantsFunctionalFTMS1356();
-ICalibrationConstantsFunctionalFTMS1356Ptr createConstantsFunctionalFTMS1356(double alpha, double beta,
-                                                                             double freqHigh, int calibMode);
+ICalibrationConstantsFunctionalFTMS1356Ptr createConstantsFunctionalFTMS1356(double alpha, double beta, double freqHigh,
+                                                                             int calibMode);
 
 ICalibrationConstantsPhysicalFTMSPtr createConstantsPhysicalFTMS();
 ICalibrationConstantsPhysicalFTMSPtr createConstantsPhysicalFTMS(double freqLow, double freqWidth, int size);

@@ -40,7 +40,8 @@ protected:
                             const std::vector<double>& temperatureFactors, const char* owner) const;
 
     // The compensation tail of the text form, after the TOF text of the class.
-    void appendCompensationText(std::string& out, const ICalibrationConstantsFunctionalComputationQuadratic& view) const;
+    void appendCompensationText(std::string& out,
+                                const ICalibrationConstantsFunctionalComputationQuadratic& view) const;
     struct CompensationText {
         ENUM_TEMPERATURE_COMPENSATION_MODE mode;
         std::vector<double> temperatures;

@@ -58,4 +58,3 @@ void DeserializeVector(std::vector<double>& values, std::istringstream& is) {
 }
 
 }} // namespace mivo::calibration
-

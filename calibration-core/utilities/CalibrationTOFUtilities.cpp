@@ -44,7 +44,8 @@ double CalibrationTOFUtilities::StoredToC1(double x) {
 
 void CalibrationTOFUtilities::GetMainCalibConstants(ICalibrationTransformatorPtr transformer, double& c0, double& c1,
                                                     double& c2) {
-    const ICalibrationConstantsFunctionalTOF1Ptr tof = functionalConstantsAs<ICalibrationConstantsFunctionalTOF1>(transformer);
+    const ICalibrationConstantsFunctionalTOF1Ptr tof =
+        functionalConstantsAs<ICalibrationConstantsFunctionalTOF1>(transformer);
     if (!tof)
         MIVO_THROW(std::invalid_argument(
             "mivo::calibration::CalibrationTOFUtilities::GetMainCalibConstants( " + std::string(5, '\t') +
@@ -57,7 +58,8 @@ void CalibrationTOFUtilities::GetMainCalibConstants(ICalibrationTransformatorPtr
 
 void CalibrationTOFUtilities::GetMainCalibConstants(ICalibrationTransformatorPtr transformer, double& c0, double& c1,
                                                     double& c2, double& c3, double& dm) {
-    const ICalibrationConstantsFunctionalTOF2Ptr tof2 = functionalConstantsAs<ICalibrationConstantsFunctionalTOF2>(transformer);
+    const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
+        functionalConstantsAs<ICalibrationConstantsFunctionalTOF2>(transformer);
     if (!tof2)
         MIVO_THROW(std::invalid_argument(
             "mivo::calibration::CalibrationTOFUtilities::GetMainCalibConstants(" + kTabs12 +
@@ -73,7 +75,8 @@ void CalibrationTOFUtilities::GetMainCalibConstants(ICalibrationTransformatorPtr
 
 void CalibrationTOFUtilities::SetMainCalibConstants(ICalibrationTransformatorPtr transformer, double c0, double c1,
                                                     double c2) {
-    const ICalibrationConstantsFunctionalTOF1Ptr tof = functionalConstantsAs<ICalibrationConstantsFunctionalTOF1>(transformer);
+    const ICalibrationConstantsFunctionalTOF1Ptr tof =
+        functionalConstantsAs<ICalibrationConstantsFunctionalTOF1>(transformer);
     if (!tof)
         MIVO_THROW(std::invalid_argument(
             "mivo::calibration::CalibrationTOFUtilities::SetMainCalibConstants(ICalibrationTransformatorPtr "
@@ -87,7 +90,8 @@ void CalibrationTOFUtilities::SetMainCalibConstants(ICalibrationTransformatorPtr
 
 void CalibrationTOFUtilities::SetMainCalibConstants(ICalibrationTransformatorPtr transformer, double c0, double c1,
                                                     double c2, double c3, double dm) {
-    const ICalibrationConstantsFunctionalTOF2Ptr tof2 = functionalConstantsAs<ICalibrationConstantsFunctionalTOF2>(transformer);
+    const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
+        functionalConstantsAs<ICalibrationConstantsFunctionalTOF2>(transformer);
     if (!tof2)
         MIVO_THROW(std::invalid_argument(
             "mivo::calibration::CalibrationTOFUtilities::SetMainCalibConstants(ICalibrationTransformatorPtr "

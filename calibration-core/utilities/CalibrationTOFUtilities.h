@@ -14,8 +14,8 @@ public:
     double StoredToC1(double x) override;
     // A transformer without TOF1 (TOF2) functional constants, an empty one
     // included, raises std::invalid_argument.
-    void GetMainCalibConstants(ICalibrationTransformatorPtr transformer, double& c0, double& c1, double& c2,
-                               double& c3, double& dm) override;
+    void GetMainCalibConstants(ICalibrationTransformatorPtr transformer, double& c0, double& c1, double& c2, double& c3,
+                               double& dm) override;
     void GetMainCalibConstants(ICalibrationTransformatorPtr transformer, double& c0, double& c1, double& c2) override;
     // The changed constants are stored back into the transformer.
     void SetMainCalibConstants(ICalibrationTransformatorPtr transformer, double c0, double c1, double c2, double c3,

@@ -49,7 +49,9 @@ TEST(CalibrationStrategyTest, NumbersOfEveryModelAndConstantsClass) {
         {cal::createConstantsFunctionalFTMS04(), 3},
         {cal::createConstantsFunctionalFTMS1356(), 3},
         {cal::createConstantsFunctionalLinear(), 4},
-        {cal::createConstantsFunctionalTOF1TemperatureCompensation(0, 1, 0, {25.0}, cal::TemperatureCompensationMode(2)), 9},
+        {cal::createConstantsFunctionalTOF1TemperatureCompensation(0, 1, 0, {25.0},
+                                                                   cal::TemperatureCompensationMode(2)),
+         9},
         {cal::createConstantsFunctionalTOF2(), 12},
         {cal::createConstantsFunctionalTOF2TemperatureCompensation(), 13},
     };

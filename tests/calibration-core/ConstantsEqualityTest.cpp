@@ -24,10 +24,14 @@ TEST(ConstantsEqualityTest, ToleranceIsThreeEpsilonsOfTheLargerMagnitude) {
         double a, b;
         bool equal;
     } cases[] = {
-        {1.0, 1.0 + std::ldexp(1.0, -52), true}, {1.0, 1.0 + 3 * std::ldexp(1.0, -52), true},
-        {1.0, 1.0 + std::ldexp(1.0, -50), false}, {0.0, -0.0, true},
-        {0.0, 1e-300, false},                    {nan, nan, false},
-        {nan, 1.0, false},                       {-5e12, nextUp(-5e12), true},
+        {1.0, 1.0 + std::ldexp(1.0, -52), true},
+        {1.0, 1.0 + 3 * std::ldexp(1.0, -52), true},
+        {1.0, 1.0 + std::ldexp(1.0, -50), false},
+        {0.0, -0.0, true},
+        {0.0, 1e-300, false},
+        {nan, nan, false},
+        {nan, 1.0, false},
+        {-5e12, nextUp(-5e12), true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.equal, cal::Constants::nearlyEqual(c.a, c.b)) << c.a << " " << c.b;
@@ -39,9 +43,11 @@ TEST(ConstantsEqualityTest, FunctionalConstantsPerFamily) {
     const auto tof1Mode = cal::createConstantsFunctionalTOF1(1, 2e11, 3, 6);
     const auto tof1Comp = cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 3, {20}, {1}, Mode(2));
     tof1Comp->SetCalibMode(5);
-    const auto tof1CompFactors = cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 3, {20}, {9}, Mode(2));
+    const auto tof1CompFactors =
+        cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 3, {20}, {9}, Mode(2));
     tof1CompFactors->SetCalibMode(5);
-    const auto tof1CompTemps = cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 3, {21}, {1}, Mode(2));
+    const auto tof1CompTemps =
+        cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 3, {21}, {1}, Mode(2));
     tof1CompTemps->SetCalibMode(5);
     const auto tof1CompMode = cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 3, {20}, {1}, Mode(3));
     tof1CompMode->SetCalibMode(5);
@@ -51,7 +57,8 @@ TEST(ConstantsEqualityTest, FunctionalConstantsPerFamily) {
     const auto tof2Dm = cal::createConstantsFunctionalTOF2(1, 2e11, 3, 4, 6);
     const auto tof2Mode = cal::createConstantsFunctionalTOF2(1, 2e11, 3, 4, 5);
     tof2Mode->SetCalibMode(1);
-    const auto tof2Comp = cal::createConstantsFunctionalTOF2TemperatureCompensation(1, 2e11, 3, 4, 5, {20}, {1}, Mode(2));
+    const auto tof2Comp =
+        cal::createConstantsFunctionalTOF2TemperatureCompensation(1, 2e11, 3, 4, 5, {20}, {1}, Mode(2));
     const auto tof2CompFactors =
         cal::createConstantsFunctionalTOF2TemperatureCompensation(1, 2e11, 3, 4, 5, {20}, {2}, Mode(2));
 

@@ -89,7 +89,8 @@ struct RoundTripCase {
 TEST(ConstantsTextTest, EveryValueReadsBackBitExactly) {
     const std::vector<double> hostile = {0.1, DBL_MAX, DBL_MIN, -0.0, -DBL_MAX, 4.9406564584124654e-324, 1.0 / 3.0};
     const RoundTripCase cases[] = {
-        {"TOF1", 3, [](const std::vector<double>& v) { return cal::createConstantsFunctionalTOF1(v[0], v[1], v[2], -7); },
+        {"TOF1", 3,
+         [](const std::vector<double>& v) { return cal::createConstantsFunctionalTOF1(v[0], v[1], v[2], -7); },
          [] { return cal::createConstantsFunctionalTOF1(); },
          [](const cal::ICloneablePtr& o) {
              auto t = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTOF1>(o);
@@ -113,7 +114,8 @@ TEST(ConstantsTextTest, EveryValueReadsBackBitExactly) {
              auto l = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalLinear>(o);
              return std::vector<double>{l->GetC0(), l->GetC1()};
          }},
-        {"Vindrel", 3, [](const std::vector<double>& v) { return cal::createConstantsFunctionalVindrel(v[0], v[1], v[2]); },
+        {"Vindrel", 3,
+         [](const std::vector<double>& v) { return cal::createConstantsFunctionalVindrel(v[0], v[1], v[2]); },
          [] { return cal::createConstantsFunctionalVindrel(); },
          [](const cal::ICloneablePtr& o) {
              auto t = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalVindrel>(o);
@@ -226,8 +228,8 @@ TEST(ConstantsTextTest, DeserializeReturnsTheRestOfTheLine) {
     EXPECT_EQ("1 2\n3", readInto(cal::createConstantsPhysicalLinear(), "1 2\n3"));
 
     const auto compensated = cal::createConstantsFunctionalTOF2TemperatureCompensation();
-    const std::string text = textOf(cal::createConstantsFunctionalTOF2TemperatureCompensation(0, 1e12, 0, 0, 0, {20.5},
-                                                                                              {1.5}, Mode(2)));
+    const std::string text =
+        textOf(cal::createConstantsFunctionalTOF2TemperatureCompensation(0, 1e12, 0, 0, 0, {20.5}, {1.5}, Mode(2)));
     EXPECT_EQ(" 0 1 0 0 ", readInto(compensated, text + "\nnext"));
     EXPECT_EQ(std::vector<double>{20.5}, compensated->GetTemperatures());
     EXPECT_EQ(std::vector<double>{1.5}, compensated->GetCorrectionFactors());

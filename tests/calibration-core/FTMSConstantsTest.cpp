@@ -33,8 +33,8 @@ TEST(FTMSPhysicalConstantsTest, RawOffsetAndStepPerCalibMode) {
         int calibMode, rawMode;
         double a0, a1;
     } cases[] = {
-        {0, 0, 150, -5}, {1, 0, 150, -5}, {3, 1, 50, -5}, {0, 1, 50, -5},
-        {4, 0, 150, -50.0 / 11}, {5, 2, 150, -50.0 / 11}, {6, 1, 50, -50.0 / 11}, {2, 0, 0, 1}, {2, 1, 0, 1},
+        {0, 0, 150, -5},         {1, 0, 150, -5},        {3, 1, 50, -5}, {0, 1, 50, -5}, {4, 0, 150, -50.0 / 11},
+        {5, 2, 150, -50.0 / 11}, {6, 1, 50, -50.0 / 11}, {2, 0, 0, 1},   {2, 1, 0, 1},
     };
     for (const auto& c : cases) {
         const auto ftms = band(c.calibMode, c.rawMode);

@@ -23,15 +23,18 @@ public:
     using PhysicalPtr = calibration::ICalibrationConstantsPhysicalPtr;
     using ModeInfoPtr = calibration::IMeasurementModeInfoPtr;
 
-    explicit FakeTransformator(const FunctionalPtr& functional = FunctionalPtr(), const PhysicalPtr& physical = PhysicalPtr())
+    explicit FakeTransformator(const FunctionalPtr& functional = FunctionalPtr(),
+                               const PhysicalPtr& physical = PhysicalPtr())
         : TransformatorFunctionalDegree(1), m_functional(calibration::Clone(functional)),
           m_physical(calibration::Clone(physical)) {}
     FakeTransformator(const FakeTransformator& other)
-        : ICloneable(other), ICalibrationTransformator(other), TransformatorFunctionalDegree(other), m_functional(calibration::Clone(other.m_functional)),
-          m_physical(calibration::Clone(other.m_physical)), m_modeInfo(calibration::Clone(other.m_modeInfo)),
-          m_indexOffset(other.m_indexOffset) {}
+        : ICloneable(other), ICalibrationTransformator(other), TransformatorFunctionalDegree(other),
+          m_functional(calibration::Clone(other.m_functional)), m_physical(calibration::Clone(other.m_physical)),
+          m_modeInfo(calibration::Clone(other.m_modeInfo)), m_indexOffset(other.m_indexOffset) {}
 
-    boost::shared_ptr<calibration::ICloneable> Clone() const override { return boost::make_shared<FakeTransformator>(*this); }
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<FakeTransformator>(*this);
+    }
 
     int GetCalibrationStrategy() const override { return m_functional ? m_functional->GetCalibrationStrategy() : 0; }
     double GetIndexOffset() const override { return m_indexOffset; }

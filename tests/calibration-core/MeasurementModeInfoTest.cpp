@@ -23,8 +23,10 @@ TEST(MeasurementModeInfoTest, DumpNamesTheKnownCodes) {
          "\tMeasurementModeInfo[ Polarity = ? (2), AcquisitionMode = TOF linear, ScanMode = MS-HiRes, MSMSLevel = 7] \n"},
         {255, 255, 255, 255,
          "\tMeasurementModeInfo[ Polarity = ?, AcquisitionMode = ?, ScanMode = ?, MSMSLevel = 255] \n"},
-        {3, 0, 4, 1, "\tMeasurementModeInfo[ Polarity = +, AcquisitionMode = ? (3), ScanMode = ? (4), MSMSLevel = 1] \n"},
-        {1, 0, 2, 0, "\tMeasurementModeInfo[ Polarity = +, AcquisitionMode = TOF linear, ScanMode = MSMS, MSMSLevel = 0] \n"},
+        {3, 0, 4, 1,
+         "\tMeasurementModeInfo[ Polarity = +, AcquisitionMode = ? (3), ScanMode = ? (4), MSMSLevel = 1] \n"},
+        {1, 0, 2, 0,
+         "\tMeasurementModeInfo[ Polarity = +, AcquisitionMode = TOF linear, ScanMode = MSMS, MSMSLevel = 0] \n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.dump, MeasurementModeInfo(c.acquisitionMode, c.polarity, c.scanMode, c.msmsLevel).ToString());

@@ -36,8 +36,8 @@ TEST(TOF2ConstantsTest, CubicViewConvertsTheStoredC1) {
 }
 
 TEST(TOF2ConstantsTest, CompensatedTOF2IsATOF2) {
-    const auto compensated = cal::createConstantsFunctionalTOF2TemperatureCompensation(1, 2e11, 3, 4, 5, {20},
-                                                                                       cal::TemperatureCompensationMode(2));
+    const auto compensated = cal::createConstantsFunctionalTOF2TemperatureCompensation(
+        1, 2e11, 3, 4, 5, {20}, cal::TemperatureCompensationMode(2));
     const auto tof2 = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTOF2>(compensated);
     ASSERT_TRUE(tof2);
     EXPECT_EQ(2e11, tof2->GetC1());

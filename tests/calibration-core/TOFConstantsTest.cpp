@@ -64,8 +64,8 @@ TEST(TOFPhysicalConstantsTest, RawStartLandsOnTheGridAtOrBelowRaw) {
     const struct {
         double delay, base, raw, expected;
     } cases[] = {
-        {0, 0.5, 10.3, 10.0}, {0, 0.5, 10.5, 10.5},   {0, 0.5, -0.3, -0.5}, {0, 0.5, 10.5 + 5e-9, 10.5},
-        {100, 0.5, 10.3, 10}, {0.25, 1, 3.0, 2.25},   {0.25, 1, -3.0, -3.75},
+        {0, 0.5, 10.3, 10.0}, {0, 0.5, 10.5, 10.5}, {0, 0.5, -0.3, -0.5},   {0, 0.5, 10.5 + 5e-9, 10.5},
+        {100, 0.5, 10.3, 10}, {0.25, 1, 3.0, 2.25}, {0.25, 1, -3.0, -3.75},
     };
     for (const auto& c : cases) {
         const auto tof = cal::createConstantsPhysicalTOF(c.delay, c.base);
@@ -98,9 +98,7 @@ TEST(TOFPhysicalConstantsTest, IndexOffsetMovesTheDelayByWholeSteps) {
 }
 
 TEST(LinearConstantsTest, RawStartAndIndexOffsetOfThePhysicalConstants) {
-    const struct {
-        double raw, expected;
-    } cases[] = {{-3.0, 0.0}, {7.5, 7.5}, {0.0, 0.0}};
+    const struct { double raw, expected; } cases[] = {{-3.0, 0.0}, {7.5, 7.5}, {0.0, 0.0}};
     for (const auto& c : cases) {
         const auto linear = cal::createConstantsPhysicalLinear();
         linear->SetRawStart(c.raw, -100.0);

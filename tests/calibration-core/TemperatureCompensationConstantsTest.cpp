@@ -32,7 +32,8 @@ static_assert(std::is_same<std::underlying_type<Mode>::type, std::int32_t>::valu
 cal::ICalibrationConstantsFunctionalComputationCubicPtr cubic(const cal::ICalibrationConstantsFunctionalPtr& c) {
     return boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalComputationCubic>(c);
 }
-cal::ICalibrationConstantsFunctionalComputationQuadraticPtr quadratic(const cal::ICalibrationConstantsFunctionalPtr& c) {
+cal::ICalibrationConstantsFunctionalComputationQuadraticPtr
+quadratic(const cal::ICalibrationConstantsFunctionalPtr& c) {
     return boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalComputationQuadratic>(c);
 }
 
@@ -94,7 +95,8 @@ TEST(TemperatureCompensationTest, AdaptationScalesTheReferenceByTheTemperatureFa
     EXPECT_EQ(3, fromTOF1->GetCompensationMode());
     EXPECT_EQ(4.0, cubic(fromTOF1)->GetC1());
     EXPECT_EQ(0.0, cubic(fromTOF1)->GetC3());
-    EXPECT_EQ(0.0, boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalComputationShift>(fromTOF1)->GetDm());
+    EXPECT_EQ(0.0,
+              boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalComputationShift>(fromTOF1)->GetDm());
 }
 
 TEST(TemperatureCompensationTest, EqualTemperaturesHandOverTheReferenceUnchanged) {
@@ -153,24 +155,47 @@ TEST(TemperatureCompensationTest, RefusalsComeInTheirOrderAndChangeNothing) {
         std::string message;
         int modeAfter;
     } cases[] = {
-        {tof1({25}), tof2Reference(), {30}, {2},
+        {tof1({25}),
+         tof2Reference(),
+         {30},
+         {2},
          "mivo::calibration::Transformation::" + tof1Owner +
-             ": referenceConstants is not of type ICalibrationConstantsFunctionalTOF1", 2},
-        {tof1({25}), nullptr, {30}, {2},
+             ": referenceConstants is not of type ICalibrationConstantsFunctionalTOF1",
+         2},
+        {tof1({25}),
+         nullptr,
+         {30},
+         {2},
          "mivo::calibration::Transformation::" + tof1Owner +
-             ": referenceConstants is not of type ICalibrationConstantsFunctionalTOF1", 2},
-        {tof2({25}), nullptr, {30}, {2},
+             ": referenceConstants is not of type ICalibrationConstantsFunctionalTOF1",
+         2},
+        {tof2({25}),
+         nullptr,
+         {30},
+         {2},
          "mivo::calibration::Transformation::" + tof2Owner + ":  is not of type ICalibrationConstantsFunctionalTOF1",
          2},
         {tof1({}), tof1Reference(), {}, {}, tof1Owner + ": empty temperatures vector", 2},
         {tof2({}), tof1Reference(), {}, {}, tof2Owner + ": Temperature vector is empty.", 2},
         {tof1({0}), tof1Reference(), {1e6}, {-1}, tof1Owner + ": temperature correction factor is not usable: 0", 1},
-        {tof2({0}), tof1Reference(), {1e10}, {1e308}, tof2Owner + ": temperature correction factor is not usable: inf",
+        {tof2({0}),
+         tof1Reference(),
+         {1e10},
+         {1e308},
+         tof2Owner + ": temperature correction factor is not usable: inf",
          1},
-        {tof1({0, 1}), tof1Reference(), {inf, 1}, {1, 1},
-         tof1Owner + ": temperature correction factor is not usable: inf", 3},
-        {tof2({0}), tof2Reference(), {std::nan("")}, {1},
-         tof2Owner + ": temperature correction factor is not usable: nan", 1},
+        {tof1({0, 1}),
+         tof1Reference(),
+         {inf, 1},
+         {1, 1},
+         tof1Owner + ": temperature correction factor is not usable: inf",
+         3},
+        {tof2({0}),
+         tof2Reference(),
+         {std::nan("")},
+         {1},
+         tof2Owner + ": temperature correction factor is not usable: nan",
+         1},
     };
     for (const auto& c : cases) {
         const std::string before = c.object->ToString();

@@ -36,7 +36,8 @@ TEST(VectorSerializationTest, WritesTagCountAndElementsWithEighteenDigits) {
 
 TEST(VectorSerializationTest, ReadsBothFormsAndLeavesTheRest) {
     std::string rest;
-    EXPECT_EQ((std::vector<double>{1.5, -2, DBL_MAX}), read("V1.0VectorDouble 3 1.5 -2 1.79769313486231571e+308 tail", &rest));
+    EXPECT_EQ((std::vector<double>{1.5, -2, DBL_MAX}),
+              read("V1.0VectorDouble 3 1.5 -2 1.79769313486231571e+308 tail", &rest));
     EXPECT_EQ(" tail", rest);
     EXPECT_EQ(std::vector<double>{}, read("V1.0VectorDouble 0"));
     EXPECT_EQ(std::vector<double>{2.5}, read("2.5 3", &rest));

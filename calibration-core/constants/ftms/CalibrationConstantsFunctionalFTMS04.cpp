@@ -21,8 +21,7 @@ CalibrationConstantsFunctionalFTMS04::CalibrationConstantsFunctionalFTMS04()
 CalibrationConstantsFunctionalFTMS04::CalibrationConstantsFunctionalFTMS04(double beta, double freqHigh)
     : LinearFunctionalConstants(-beta, freqHigh), m_ftmsRawMode(0), m_calibMode(0) {}
 
-CalibrationConstantsFunctionalFTMS04::CalibrationConstantsFunctionalFTMS04(double beta, double freqHigh,
-                                                                           int calibMode)
+CalibrationConstantsFunctionalFTMS04::CalibrationConstantsFunctionalFTMS04(double beta, double freqHigh, int calibMode)
     : LinearFunctionalConstants(-beta, freqHigh), m_ftmsRawMode(0), m_calibMode(calibMode) {}
 
 boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalFTMS04::Clone() const {

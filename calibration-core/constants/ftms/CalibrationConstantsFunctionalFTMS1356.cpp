@@ -75,8 +75,7 @@ void CalibrationConstantsFunctionalFTMS1356::Serialize(std::string& out) const {
 }
 
 std::string CalibrationConstantsFunctionalFTMS1356::Deserialize(std::string text) {
-    const FTMSFunctionalText read =
-        readFTMSFunctionalText(text, "CalibrationConstantsFunctionalFTMS1356::Deserialize");
+    const FTMSFunctionalText read = readFTMSFunctionalText(text, "CalibrationConstantsFunctionalFTMS1356::Deserialize");
     SetC2(read.alpha);
     SetC0(read.beta);
     SetC1(read.freqHigh);

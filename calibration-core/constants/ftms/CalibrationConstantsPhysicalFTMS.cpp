@@ -56,7 +56,8 @@ boost::shared_ptr<ICloneable> CalibrationConstantsPhysicalFTMS::Clone() const {
 }
 
 bool CalibrationConstantsPhysicalFTMS::IsEqual(ICalibrationConstantsPhysicalPtr other) const {
-    const ICalibrationConstantsPhysicalFTMSPtr ftms = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalFTMS>(other);
+    const ICalibrationConstantsPhysicalFTMSPtr ftms =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalFTMS>(other);
     if (!ftms)
         return false;
     return nearlyEqual(GetFreqLow(), ftms->GetFreqLow()) && nearlyEqual(GetFreqWidth(), ftms->GetFreqWidth()) &&

@@ -28,9 +28,8 @@ public:
 
 // Calib modes 1, 3, 5 and 6: frequency quadratic in 1/m. GetC0 (beta), GetC1
 // (freq high) and GetC2 (alpha) are those of the quadratic view, unscaled.
-class ICalibrationConstantsFunctionalFTMS1356
-    : public virtual ICalibrationConstantsFunctionalFTMS,
-      public virtual ICalibrationConstantsFunctionalComputationQuadratic {
+class ICalibrationConstantsFunctionalFTMS1356 : public virtual ICalibrationConstantsFunctionalFTMS,
+                                                public virtual ICalibrationConstantsFunctionalComputationQuadratic {
 public:
     virtual void SetQuadraticFlag(bool quadratic) = 0;
 };

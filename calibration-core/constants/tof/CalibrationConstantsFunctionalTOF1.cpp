@@ -29,7 +29,8 @@ int CalibrationConstantsFunctionalTOF1::GetCalibrationStrategy() const {
 }
 
 bool CalibrationConstantsFunctionalTOF1::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
-    const ICalibrationConstantsFunctionalTOF1Ptr tof = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(other);
+    const ICalibrationConstantsFunctionalTOF1Ptr tof =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(other);
     if (!tof)
         return false;
     const ICalibrationConstantsFunctionalTOF1& self = *this;

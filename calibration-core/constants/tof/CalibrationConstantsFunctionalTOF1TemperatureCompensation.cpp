@@ -47,8 +47,8 @@ CalibrationConstantsFunctionalTOF1TemperatureCompensation::CalibrationConstantsF
 
 CalibrationConstantsFunctionalTOF1TemperatureCompensation::CalibrationConstantsFunctionalTOF1TemperatureCompensation(
     const CalibrationConstantsFunctionalTOF1TemperatureCompensation& other)
-    : TemperatureCompensationData(other), TOF1HeldForm(calibration::Clone<ICalibrationConstantsFunctionalTOF1>(other.m_tof1)),
-      TOFComputationView(other) {}
+    : TemperatureCompensationData(other),
+      TOF1HeldForm(calibration::Clone<ICalibrationConstantsFunctionalTOF1>(other.m_tof1)), TOFComputationView(other) {}
 
 boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalTOF1TemperatureCompensation::Clone() const {
     return boost::make_shared<CalibrationConstantsFunctionalTOF1TemperatureCompensation>(*this);
@@ -58,7 +58,8 @@ int CalibrationConstantsFunctionalTOF1TemperatureCompensation::GetCalibrationStr
     return CalibrationStrategy::TOF_TEMPERATURE_COMPENSATED;
 }
 
-bool CalibrationConstantsFunctionalTOF1TemperatureCompensation::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
+bool CalibrationConstantsFunctionalTOF1TemperatureCompensation::IsEqual(
+    ICalibrationConstantsFunctionalPtr other) const {
     const ICalibrationConstantsFunctionalTemperatureCompensationPtr compensated =
         boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(other);
     if (!compensated)

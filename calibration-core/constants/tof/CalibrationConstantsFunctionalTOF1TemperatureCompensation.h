@@ -30,7 +30,8 @@ protected:
 class CalibrationConstantsFunctionalTOF1TemperatureCompensation
     : public TemperatureCompensationData,
       public TOF1HeldForm,
-      public TOFComputationView<ICalibrationConstantsFunctionalTOF1, ICalibrationConstantsFunctionalComputationQuadratic>,
+      public TOFComputationView<ICalibrationConstantsFunctionalTOF1,
+                                ICalibrationConstantsFunctionalComputationQuadratic>,
       public virtual ICalibrationSerializationConstants,
       public virtual ICalibrationDeserializationConstants {
 public:
@@ -61,8 +62,7 @@ public:
     // temperature std::runtime_error. Lists that do not match the measured
     // temperatures leave the coefficients unchanged (logged as a warning).
     void AdaptToReference(ICalibrationConstantsFunctionalTemperatureCompensationPtr referenceConstants,
-                          std::vector<double> referenceTemperatures,
-                          std::vector<double> temperatureFactors) override;
+                          std::vector<double> referenceTemperatures, std::vector<double> temperatureFactors) override;
 
     void Serialize(std::string& out) const override;
     std::string Deserialize(std::string text) override;

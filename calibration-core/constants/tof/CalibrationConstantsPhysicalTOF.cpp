@@ -21,7 +21,8 @@ boost::shared_ptr<ICloneable> CalibrationConstantsPhysicalTOF::Clone() const {
 }
 
 bool CalibrationConstantsPhysicalTOF::IsEqual(ICalibrationConstantsPhysicalPtr other) const {
-    const ICalibrationConstantsPhysicalTOFPtr tof = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(other);
+    const ICalibrationConstantsPhysicalTOFPtr tof =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(other);
     if (!tof)
         return false;
     return nearlyEqual(GetTimeDelay(), tof->GetTimeDelay()) && nearlyEqual(GetTimeBase(), tof->GetTimeBase());

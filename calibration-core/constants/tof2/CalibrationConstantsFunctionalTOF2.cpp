@@ -13,8 +13,8 @@ namespace mivo { namespace calibration { namespace Constants {
 CalibrationConstantsFunctionalTOF2::CalibrationConstantsFunctionalTOF2()
     : TOF2StoredForm(0.0, convertTOFC1(1.0), 0.0, 0.0, 0.0), m_calibMode(-1) {}
 
-CalibrationConstantsFunctionalTOF2::CalibrationConstantsFunctionalTOF2(double c0, double storedC1, double c2,
-                                                                       double c3, double dm)
+CalibrationConstantsFunctionalTOF2::CalibrationConstantsFunctionalTOF2(double c0, double storedC1, double c2, double c3,
+                                                                       double dm)
     : TOF2StoredForm(c0, storedC1, c2, c3, dm), m_calibMode(-1) {}
 
 boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalTOF2::Clone() const {
@@ -26,7 +26,8 @@ int CalibrationConstantsFunctionalTOF2::GetCalibrationStrategy() const {
 }
 
 bool CalibrationConstantsFunctionalTOF2::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
-    const ICalibrationConstantsFunctionalTOF2Ptr tof2 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(other);
+    const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(other);
     if (!tof2)
         return false;
     const ICalibrationConstantsFunctionalTOF2& self = storedForm();

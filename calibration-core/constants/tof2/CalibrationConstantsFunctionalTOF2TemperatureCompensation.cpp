@@ -47,7 +47,8 @@ int CalibrationConstantsFunctionalTOF2TemperatureCompensation::GetCalibrationStr
     return CalibrationStrategy::TOF2_TEMPERATURE_COMPENSATED;
 }
 
-bool CalibrationConstantsFunctionalTOF2TemperatureCompensation::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
+bool CalibrationConstantsFunctionalTOF2TemperatureCompensation::IsEqual(
+    ICalibrationConstantsFunctionalPtr other) const {
     const boost::shared_ptr<CalibrationConstantsFunctionalTOF2TemperatureCompensation> compensated =
         boost::dynamic_pointer_cast<CalibrationConstantsFunctionalTOF2TemperatureCompensation>(other);
     if (!compensated)
@@ -76,9 +77,10 @@ void CalibrationConstantsFunctionalTOF2TemperatureCompensation::AdaptToReference
     } else if (tof1) {
         reference = {tof1->GetC0(), tof1->GetC1(), tof1->GetC2(), 0.0, 0.0};
     } else {
-        MIVO_THROW(std::invalid_argument("mivo::calibration::Transformation::"
-                                         "CalibrationConstantsFunctionalTOF2TemperatureCompensation::AdaptToReference:  "
-                                         "is not of type ICalibrationConstantsFunctionalTOF1"));
+        MIVO_THROW(
+            std::invalid_argument("mivo::calibration::Transformation::"
+                                  "CalibrationConstantsFunctionalTOF2TemperatureCompensation::AdaptToReference:  "
+                                  "is not of type ICalibrationConstantsFunctionalTOF1"));
     }
     if (m_measTemp.empty())
         MIVO_THROW(std::runtime_error("CalibrationConstantsFunctionalTOF2TemperatureCompensation::AdaptToReference: "

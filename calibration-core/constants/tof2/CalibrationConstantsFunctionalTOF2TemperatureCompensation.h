@@ -36,8 +36,7 @@ public:
     // TOF1 one gives c3 = dm = 0); no measured temperature, or lists that do
     // not match them, raise std::runtime_error.
     void AdaptToReference(ICalibrationConstantsFunctionalTemperatureCompensationPtr referenceConstants,
-                          std::vector<double> referenceTemperatures,
-                          std::vector<double> temperatureFactors) override;
+                          std::vector<double> referenceTemperatures, std::vector<double> temperatureFactors) override;
 
     void Serialize(std::string& out) const override;
     std::string Deserialize(std::string text) override;

@@ -11,9 +11,8 @@ namespace mivo { namespace calibration {
 
 // c0, c1 and c2 of this family are those of the quadratic computation view
 // (no conversion), so GetC0 ... SetC2 are the view's own operations.
-class ICalibrationConstantsFunctionalVindrel
-    : public virtual ICalibrationConstantsFunctional,
-      public virtual ICalibrationConstantsFunctionalComputationQuadratic {};
+class ICalibrationConstantsFunctionalVindrel : public virtual ICalibrationConstantsFunctional,
+                                               public virtual ICalibrationConstantsFunctionalComputationQuadratic {};
 
 typedef boost::shared_ptr<ICalibrationConstantsFunctionalVindrel> ICalibrationConstantsFunctionalVindrelPtr;
 
