@@ -281,8 +281,9 @@ void RollingFileSink::write(const LogEvent& event) {
 void RollingFileSink::doRollOverResetOldest() {
     const fs::path backup = backupFilePath(nextBackupIndex_);
     boost::system::error_code error;
-    bool unreadable = false;
-    if (existsChecked(backup, unreadable))
+    // This type rolls whatever happens to the old backup: a failure is reported only.
+    bool ignored = false;
+    if (existsChecked(backup, ignored))
         removeOldBackup(backup);
     stream_.close();
     fs::rename(fs::path(path_), backup, error);

@@ -117,3 +117,18 @@ TEST(ConfigurationLookup, FailedRegistryCreationIsTriedAgainByTheNextRequest) {
     EXPECT_THAT(run.out, testing::StartsWith("creation failed: "));
     EXPECT_THAT(run.out, testing::HasSubstr("\nthreshold=5 sinks=1 xmlCalls=2 pathCalls=2\n"));
 }
+
+TEST(ConfigurationLookup, AsynchronousFileLoggingIsWrittenOutAtProcessExit) {
+    Lookup lookup(MIVO_PROBE_PLAIN);
+    lookup.file("mivo-logconf.xml",
+                "<mivo-logconf>"
+                "<sink name=\"file\" class=\"mivo.logging.RollingFileSink\">"
+                "<file-path>${exe.home}/logs/app.log</file-path></sink>"
+                "<sink name=\"async\" class=\"mivo.logging.AsyncSink\"><sink ref=\"file\"/></sink>"
+                "<root level=\"INFO\"><sink ref=\"async\"/></root></mivo-logconf>");
+    const ProbeRun run = lookup.run();
+    EXPECT_EQ("threshold=2 sinks=1 xmlCalls=0 pathCalls=0\n", run.out);
+    EXPECT_EQ("", run.err);
+    EXPECT_THAT(readFile(lookup.dir() / "logs" / "app.log"),
+                testing::MatchesRegex("[-0-9]+ [:.0-9]+ \\[tid=0x[0-9a-f]+\\] \\[FATAL\\] mivo.probe: probe line\n"));
+}
