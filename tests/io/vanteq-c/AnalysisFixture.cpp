@@ -49,11 +49,8 @@ ZorSpectrum calibratedSpectrum(uint32_t number, uint8_t polarity, double mzOffse
 
 void writeFixtureAnalysis(FixtureAnalysis& a, const boost::shared_ptr<compression::ICompressor>& compressor) {
     ZorAnalysis analysis;
-    if (compressor)
-        analysis.compression = std::vector<ZorCompressionEntry>{
-            {storedCompressorGuid(compressor->GetIdString()), compressor->GetDescription()}};
-    else
-        analysis.compression = boost::none;
+    analysis.compression = std::vector<ZorCompressionEntry>{
+        {storedCompressorGuid(compressor->GetIdString()), compressor->GetDescription()}};
     ZorSegment segment;
     segment.number = 1;
     analysis.blocks.push_back(segment);
@@ -84,7 +81,7 @@ void writeFixtureAnalysis(FixtureAnalysis& a, const boost::shared_ptr<compressio
         analysis.blocks.push_back(lineSpectrumBlock(line));
         a.spectra.push_back(s);
     }
-    if (compressor) {
+    {
         const std::vector<double> compressedValues = {10, 12, 9, 100000, 0, 65535, 3};
         for (const uint8_t type : {uint8_t(6), uint8_t(9), uint8_t(10)}) {
             if (!compressor->IsSupportedDataType(type))

@@ -46,7 +46,7 @@ std::string storedCompressorGuid(const std::string& uuidText);
 // The stored bytes of values compressed by the compressor as the data type (6, 9 or 10).
 std::string compressedBytes(compression::ICompressor& c, uint8_t dataType, const std::vector<double>& values);
 
-// Writes an analysis with the named compressor (empty: no compression information):
+// Writes an analysis whose compression information names the compressor:
 // spectra 1 to 3 with raw profiles of types 6, 9 and 10 and line blocks of layouts 1
 // to 3 (layout 2 stores fields 0x10, 0x11 and 0x14 only), then one spectrum per data type
 // that the compressor takes, with compressed profile data.

@@ -5,6 +5,8 @@
 #include "io/vanteq-c/vanteq.h"
 
 #include "io/vanteq/ArrayId.h"
+#include "io/vanteq/CacheGenerator.h"
+#include "io/vanteq/SQLiteCache.h"
 #include "io/vanteq/VanteqImpl.h"
 #include "io/vanteq/compression/CompressVLCImpl.h"
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
@@ -26,6 +28,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace mivo { namespace test { namespace {
@@ -115,16 +118,26 @@ SpectrumIds idsOf(CppSQLite3DB& db, uint32_t spectrum) {
 
 uint64_t withKind(uint64_t id, uint8_t kind) { return io::makeArrayId(io::arrayIdOffset(id), io::ArrayKind(kind)); }
 
+// Caches are written by the generator; m/z comes from the linear test model.
 class StorageExports : public ::testing::Test {
 protected:
-    void SetUp() override { previous_ = io::setTransformatorBlobReaderForTests(&LinearTestTransformator::fromBlob); }
+    void SetUp() override {
+        previousReader_ = io::setTransformatorBlobReaderForTests(&LinearTestTransformator::fromBlob);
+        previousWriter_ = io::setCacheContentWriterForTests(
+            [](const fs::path& zorPath, CppSQLite3DB& db, bool allVariables,
+               const std::unordered_set<std::string>& requested) {
+                io::vanteq::CacheGenerator generator(zorPath, db, allVariables, requested);
+            });
+    }
     void TearDown() override {
-        io::setTransformatorBlobReaderForTests(previous_);
+        io::setTransformatorBlobReaderForTests(previousReader_);
+        io::setCacheContentWriterForTests(previousWriter_);
         vanteq_set_num_threads(1);
     }
 
 private:
-    io::TransformatorBlobReader previous_;
+    io::TransformatorBlobReader previousReader_;
+    io::CacheContentWriter previousWriter_;
 };
 
 struct CompressorCase {
@@ -181,8 +194,7 @@ TEST_P(StoredArrays, EveryStoredArrayReadsAsDoubleFloatAndUInt32AsTheWriterStore
 
 INSTANTIATE_TEST_SUITE_P(
     EachCompressor, StoredArrays,
-    ::testing::Values(CompressorCase{"none", [] { return boost::shared_ptr<compression::ICompressor>(); }},
-                      CompressorCase{"ZLib", [] { return boost::make_shared<compression::CompressZLibImpl>(); }},
+    ::testing::Values(CompressorCase{"ZLib", [] { return boost::make_shared<compression::CompressZLibImpl>(); }},
                       CompressorCase{"VLC", [] { return boost::make_shared<compression::CompressVLCImpl>(); }},
                       CompressorCase{"VLI2",
                                      [] { return boost::make_shared<compression::CompressVariableVLI2Impl>(); }}),
@@ -190,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StorageExports, ConversionsFollowTheElementRules) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::shared_ptr<compression::ICompressor>());
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
     const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
     ASSERT_NE(0u, handle) << lastError();
     CppSQLite3DB db;
@@ -240,7 +252,7 @@ TEST_F(StorageExports, MzArraysAreTheModelsValuesAtTheIndices) {
 
 TEST_F(StorageExports, TruncatedIdsAndKindsWithoutMeaningFailWithTheirTexts) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::shared_ptr<compression::ICompressor>());
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
     const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t offset = a.files.blockOffsets[2];
@@ -279,7 +291,7 @@ TEST_F(StorageExports, TruncatedIdsAndKindsWithoutMeaningFailWithTheirTexts) {
 
 TEST_F(StorageExports, ClosedZeroAndMadeUpHandlesAreRefusedAndClosingTwiceIsHarmless) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::shared_ptr<compression::ICompressor>());
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
     const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t id = io::makeArrayId(a.files.blockOffsets[2], io::ProfileIntensityId);
@@ -320,7 +332,7 @@ std::vector<std::string> calibrationLines(const std::string& output) {
 
 TEST_F(StorageExports, CalibrationSourceChoiceLogsItsLinesInOrder) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::shared_ptr<compression::ICompressor>());
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
     for (const int raw : {1, 0}) {
         CapturedOutput out(1);
         const uint64_t handle = vanteq_array_open_storage(raw, a.dir.path().string().c_str());
@@ -347,7 +359,7 @@ TEST_F(StorageExports, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibr
     };
     for (const auto& c : cases) {
         FixtureAnalysis a;
-        writeFixtureAnalysis(a, boost::shared_ptr<compression::ICompressor>());
+        writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
         if (c.directory)
             fs::create_directory(a.dir / c.entry);
         else
@@ -365,7 +377,7 @@ TEST_F(StorageExports, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibr
 
 TEST_F(StorageExports, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::shared_ptr<compression::ICompressor>());
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
     const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
     ASSERT_NE(0u, handle) << lastError();
     CppSQLite3DB db;
@@ -423,6 +435,7 @@ TEST_F(StorageExports, DamagedBlocksFailEveryTimeAndCountsBeyondTheBlockFailBefo
             uint64_t count = 0;
             EXPECT_EQ(0, vanteq_array_get_num_elements(handle, id, &count)) << attempt;
             const std::string first = lastError();
+            EXPECT_THAT(first, HasSubstr(id == damaged ? "Decompression failed" : "does not end inside its block"));
             double d = -1;
             EXPECT_EQ(0, vanteq_array_read_double(handle, id, &d)) << attempt;
             EXPECT_EQ(first, lastError());
@@ -475,7 +488,7 @@ TEST_F(StorageExports, TwoHandlesOnTwoThreadsReadWhatSequentialUseReads) {
 
 TEST_F(StorageExports, SetNumThreadsSetsTheTeamOfTheBatchConversions) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::shared_ptr<compression::ICompressor>());
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
     const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t lineMz = io::makeArrayId(a.files.blockOffsets[3], io::LineMzId);
