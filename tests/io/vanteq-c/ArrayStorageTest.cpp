@@ -411,6 +411,46 @@ TEST_F(StorageExports, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText
     vanteq_array_close_storage(handle);
 }
 
+TEST_F(StorageExports, CompressorTextOfTheCacheDecidesWhetherAnAnalysisOpens) {
+    FixtureAnalysis a;
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
+    CppSQLite3DB db;
+    db.openFile(cacheFileOf(a.dir.path()));
+    const uint64_t rawProfile = idsOf(db, 1).profileIntensity;
+    db.executeUpdate("UPDATE Info SET Compressor = NULL");
+    EXPECT_EQ(0u, vanteq_array_open_storage(1, a.dir.path().string().c_str()));
+    EXPECT_EQ("Compressor ID not in SQLite cache.", lastError());
+    db.executeUpdate("UPDATE Info SET Compressor = 'not a uuid'");
+    EXPECT_EQ(0u, vanteq_array_open_storage(1, a.dir.path().string().c_str()));
+    EXPECT_EQ("invalid uuid string", lastError());
+    // No compressor at all: raw profiles still read.
+    db.executeUpdate("UPDATE Info SET Compressor = ''");
+    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    ASSERT_NE(0u, handle) << lastError();
+    EXPECT_EQ(a.spectra[0].profile->values.size(), readAll<double>(handle, rawProfile).size());
+    vanteq_array_close_storage(handle);
+}
+
+TEST_F(StorageExports, DefaultCalibrationNeedsSpectraAndPolaritiesInTheCache) {
+    FixtureAnalysis a;
+    ZorAnalysis analysis;
+    analysis.blocks.push_back(ZorSegment());
+    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
+    EXPECT_EQ(0u, vanteq_array_open_storage(0, a.dir.path().string().c_str()));
+    EXPECT_EQ("Query result unexpectedly NULL: SELECT MAX(Id) FROM Spectra", lastError());
+    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    EXPECT_NE(0u, handle) << lastError();
+    vanteq_array_close_storage(handle);
+
+    FixtureAnalysis b;
+    writeFixtureAnalysis(b, boost::make_shared<compression::CompressZLibImpl>());
+    CppSQLite3DB db;
+    db.openFile(cacheFileOf(b.dir.path()));
+    db.executeUpdate("DELETE FROM AcquisitionKeys");
+    EXPECT_EQ(0u, vanteq_array_open_storage(0, b.dir.path().string().c_str()));
+    EXPECT_EQ("Missing polarity information!", lastError());
+}
+
 TEST_F(StorageExports, DamagedBlocksFailEveryTimeAndCountsBeyondTheBlockFailBeforeAllocating) {
     FixtureAnalysis a;
     ZorAnalysis analysis;
