@@ -1,8 +1,9 @@
 // Reading the profile intensities of many spectra through the C interface (count, then
 // read as stored 32-bit unsigned values and converted to doubles) against the ceiling of
 // reading the same bytes with pread into one buffer, side by side in one run. The
-// analysis comes from the test-side writer: 2,000 spectra of 10^5 points by default
-// (MIVO_BENCH_SPECTRA sets the number), in the page cache once written.
+// analysis comes from the test-side writer: 10,000 spectra of 10^5 points by default, 4 GB
+// on disk and about 10 GB of memory while it is written (MIVO_BENCH_SPECTRA sets a smaller
+// number); it is in the page cache once written.
 #include "io/vanteq-c/vanteq.h"
 #include "io/vanteq/ArrayId.h"
 #include "io/vanteq/CacheGenerator.h"
@@ -35,7 +36,7 @@ const uint64_t kScanHeadBytes = 44;  // the scan block's head before its values
 
 uint32_t spectrumCount() {
     const char* text = std::getenv("MIVO_BENCH_SPECTRA");
-    return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 2000;
+    return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 10000;
 }
 
 class LargeAnalysis {
