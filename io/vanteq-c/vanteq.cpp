@@ -1,0 +1,120 @@
+// The ten exports of libvanteq.so. Each runs its body inside the common guard, so
+// no error leaves the library: a failure is a status of 0 and the calling thread's
+// last error text. The storage and cache exports wait for the facade and the
+// cache life cycle and refuse until these are built.
+#include "io/vanteq-c/vanteq.h"
+
+#include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq-c/CInterfaceFrame.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+using namespace mivo::io::vanteq_c;
+
+namespace {
+
+[[noreturn]] void notSupportedYet(const char* exportName, const char* what) {
+    MIVO_THROW(std::runtime_error(std::string(exportName) + ": " + what + " not supported yet"));
+}
+
+template <class T>
+int32_t readArray(const char* exportName, uint64_t handle, uint64_t arrayId, T* dest) {
+    return runGuarded<int32_t>(0, [&]() -> int32_t {
+        requireNonNull(dest, exportName, "dest");
+        (void)handle;
+        (void)arrayId;
+        notSupportedYet(exportName, "storage handles are");
+    });
+}
+
+} // namespace
+
+extern "C" {
+
+uint64_t vanteq_array_open_storage(int raw_calibration, const char* analysis_path) {
+    return runGuarded<uint64_t>(0, [&]() -> uint64_t {
+        requireNonNull(analysis_path, "vanteq_array_open_storage", "analysis_path");
+        logTrace(std::string("Opening ") + analysis_path + ", raw_calibration = " + std::to_string(raw_calibration));
+        validateUtf8Argument(analysis_path);
+        const boost::filesystem::path analysis = pathFromUtf8(analysis_path);
+        (void)analysis;
+        notSupportedYet("vanteq_array_open_storage", "storage handles are");
+    });
+}
+
+void vanteq_array_close_storage(uint64_t handle) {
+    // No handle can be open before storages exist, so there is nothing to release.
+    runGuarded<int>(0, [&]() -> int {
+        logTrace("Closing handle " + std::to_string(handle));
+        return 1;
+    });
+}
+
+int32_t vanteq_array_get_num_elements(uint64_t handle, uint64_t array_id, uint64_t* num_elements) {
+    return runGuarded<int32_t>(0, [&]() -> int32_t {
+        requireNonNull(num_elements, "vanteq_array_get_num_elements", "num_elements");
+        (void)handle;
+        (void)array_id;
+        notSupportedYet("vanteq_array_get_num_elements", "storage handles are");
+    });
+}
+
+int32_t vanteq_array_read_double(uint64_t handle, uint64_t array_id, double* dest) {
+    return readArray("vanteq_array_read_double", handle, array_id, dest);
+}
+
+int32_t vanteq_array_read_float(uint64_t handle, uint64_t array_id, float* dest) {
+    return readArray("vanteq_array_read_float", handle, array_id, dest);
+}
+
+int32_t vanteq_array_read_uint32(uint64_t handle, uint64_t array_id, uint32_t* dest) {
+    return readArray("vanteq_array_read_uint32", handle, array_id, dest);
+}
+
+uint32_t vanteq_get_last_error_string(char* buffer, uint32_t buffer_length) {
+    return runGuarded<uint32_t>(0, [&]() -> uint32_t {
+        // A null buffer of length 0 asks for the length only.
+        if (buffer_length != 0)
+            requireNonNull(buffer, "vanteq_get_last_error_string", "buffer");
+        const std::string text = getLastError();
+        const uint64_t length = std::min<uint64_t>(text.size(), std::numeric_limits<uint32_t>::max() - 1);
+        const uint32_t result = static_cast<uint32_t>(length + 1);
+        if (buffer_length != 0) {
+            const uint32_t copied = std::min(buffer_length, result) - 1;
+            std::memcpy(buffer, text.data(), copied);
+            buffer[copied] = '\0';
+        }
+        return result;
+    });
+}
+
+uint32_t vanteq_get_sqlite_cache_filename_v2(char* buffer, uint32_t buffer_length, const char* analysis_path,
+                                             int all_variables) {
+    return runGuarded<uint32_t>(0, [&]() -> uint32_t {
+        requireNonNull(analysis_path, "vanteq_get_sqlite_cache_filename_v2", "analysis_path");
+        logTrace(std::string("Get SQLite cache for ") + analysis_path);
+        if (buffer_length != 0)
+            requireNonNull(buffer, "vanteq_get_sqlite_cache_filename_v2", "buffer");
+        validateUtf8Argument(analysis_path);
+        const boost::filesystem::path analysis = pathFromUtf8(analysis_path);
+        (void)analysis;
+        (void)all_variables;
+        notSupportedYet("vanteq_get_sqlite_cache_filename_v2", "the SQLite cache is");
+    });
+}
+
+uint32_t vanteq_get_sqlite_cache_filename(char* buffer, uint32_t buffer_length, const char* analysis_path) {
+    return vanteq_get_sqlite_cache_filename_v2(buffer, buffer_length, analysis_path, 0);
+}
+
+void vanteq_set_num_threads(int num_threads) {
+    omp_set_num_threads(num_threads);
+}
+
+} // extern "C"

@@ -1,0 +1,108 @@
+// Most-significant-bit-first bit streams stored as big-endian 32-bit words: the shared
+// carrier of the VLC and VLI2 code streams, for writing into a buffer reserved for the
+// worst case and for reading a byte range that knows where it ends.
+#pragma once
+
+#include <boost/endian/conversion.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace mivo { namespace compression {
+
+// Gathers bits in an accumulator and stores them a word at a time. The caller reserves
+// room for every word it will write; the writer never checks for space.
+class BitWriter {
+public:
+    explicit BitWriter(std::uint8_t* out = nullptr) : out_(out) {}
+
+    void reset(std::uint8_t* out) {
+        out_ = out;
+        acc_ = 0;
+        pending_ = 0;
+        words_ = 0;
+        bits_ = 0;
+    }
+
+    // Appends the low n bits of value (n from 1 to 32; value must fit in n bits).
+    void put(std::uint32_t value, unsigned n) {
+        acc_ = (acc_ << n) | value;
+        pending_ += n;
+        bits_ += n;
+        if (pending_ >= 32) {
+            pending_ -= 32;
+            storeWord(static_cast<std::uint32_t>(acc_ >> pending_));
+            acc_ &= (std::uint64_t(1) << pending_) - 1;
+        }
+    }
+
+    // Stores the last partial word, padded with zero bits.
+    void flush() {
+        if (pending_ > 0) {
+            storeWord(static_cast<std::uint32_t>(acc_ << (32 - pending_)));
+            acc_ = 0;
+            pending_ = 0;
+        }
+    }
+
+    std::uint64_t bitsWritten() const { return bits_; }
+    std::uint64_t wordsWritten() const { return words_; }
+
+private:
+    void storeWord(std::uint32_t word) {
+        const std::uint32_t big = boost::endian::native_to_big(word);
+        std::memcpy(out_ + 4 * words_, &big, 4);
+        ++words_;
+    }
+
+    std::uint8_t* out_;
+    std::uint64_t acc_ = 0;
+    unsigned pending_ = 0;
+    std::uint64_t words_ = 0;
+    std::uint64_t bits_ = 0;
+};
+
+// Random access to the bits of a byte range; bytes past its end read as zero, so a peek
+// near the end never touches memory outside the range. Callers compare positions against
+// bits() to know whether a code lies inside the data.
+class BitReader {
+public:
+    BitReader(const std::uint8_t* data, std::size_t bytes) : data_(data), bytes_(bytes) {}
+
+    std::uint64_t bits() const { return std::uint64_t(bytes_) * 8; }
+
+    // The 32 bits starting at bit position pos, most significant first.
+    std::uint32_t peek32(std::uint64_t pos) const {
+        const std::uint64_t byte = pos >> 3;
+        const unsigned shift = static_cast<unsigned>(pos & 7);
+        std::uint64_t window;
+        if (byte + 8 <= bytes_) {
+            std::memcpy(&window, data_ + byte, 8);
+            window = boost::endian::big_to_native(window);
+        } else {
+            window = 0;
+            for (std::uint64_t i = 0; i < 8; ++i)
+                window = (window << 8) | (byte + i < bytes_ ? data_[byte + i] : 0u);
+        }
+        return static_cast<std::uint32_t>((window << shift) >> 32);
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t bytes_;
+};
+
+// Reads a little-endian 32-bit value; the caller has checked that four bytes are there.
+inline std::uint32_t loadLittle32(const std::uint8_t* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return boost::endian::little_to_native(v);
+}
+
+inline void storeLittle32(std::uint8_t* p, std::uint32_t v) {
+    v = boost::endian::native_to_little(v);
+    std::memcpy(p, &v, 4);
+}
+
+}} // namespace mivo::compression

@@ -1,0 +1,201 @@
+// Encoder and bounded decoder of the DPCM/VLC format: an 8-byte head (magic, count), then
+// the first value escaped, each further value as the difference to its predecessor, and
+// an end code. The decoder trusts nothing in the stream: counts, code lengths and the end
+// code are checked against the bytes it was given.
+#include "io/vanteq/compression/CompressVLCImpl.h"
+
+#include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq/compression/BitStream.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace mivo { namespace compression {
+
+namespace {
+
+const std::uint32_t kMagicSigned = 0xBCA3;
+const std::uint32_t kMagicUnsigned = 0xBCA2;
+const std::uint64_t kHeadBytes = 8;
+
+// Lower bound of the magnitudes of difference class k (0 to 6); 2032 and more are escaped.
+const std::uint32_t kClassBase[7] = {0, 16, 48, 112, 240, 496, 1008};
+const std::uint32_t kEscapeMagnitude = 2032;
+
+const unsigned kEscapeBits = 40; // 0x01 in 8 bits, then the value in 32
+const unsigned kEndBits = 16;    // 0x00, 0x01
+const unsigned kShortestCode = 6;
+
+template <class T>
+void encode(const T* src, std::uint32_t count, std::uint32_t magic, std::vector<std::uint8_t>& out,
+            std::uint8_t** dst, std::uint32_t* dstBytes) {
+    // The escape code (5 bytes) is the longest per value, so 8 per value never overflows.
+    const std::uint64_t reserve = std::max<std::uint64_t>(8 * std::uint64_t(count) + 8, 4096);
+    if (out.size() < reserve)
+        out.resize(reserve);
+    storeLittle32(out.data(), magic);
+    storeLittle32(out.data() + 4, count);
+    std::uint64_t total = kHeadBytes;
+    if (count > 0) {
+        BitWriter bits(out.data() + kHeadBytes);
+        std::uint32_t previous = static_cast<std::uint32_t>(src[0]);
+        bits.put(0x01, 8);
+        bits.put(previous, 32);
+        for (std::uint32_t i = 1; i < count; ++i) {
+            const std::uint32_t value = static_cast<std::uint32_t>(src[i]);
+            const std::uint32_t d = value - previous;
+            previous = value;
+            const bool negative = (d >> 31) != 0;
+            const std::uint32_t m = negative ? 0u - d : d;
+            if (m >= kEscapeMagnitude) {
+                bits.put(0x01, 8);
+                bits.put(value, 32);
+                continue;
+            }
+            // Class k holds magnitudes 16 * (2^k - 1) to 16 * (2^(k+1) - 1) - 1.
+            const unsigned k = static_cast<unsigned>(31 - __builtin_clz(m + 16)) - 4;
+            const unsigned n = 4 + k;
+            const std::uint32_t code = (((m - kClassBase[k]) | (1u << n)) << 1) | (negative ? 1u : 0u);
+            bits.put(code, 2 * n - 2);
+        }
+        bits.put(0x00, 8);
+        bits.put(0x01, 8);
+        bits.flush();
+        total += (bits.bitsWritten() + 7) / 8;
+    }
+    if (total > std::numeric_limits<std::uint32_t>::max())
+        MIVO_THROW(std::length_error("vlc compressor: compressed data exceed 4 GiB"));
+    *dst = out.data();
+    *dstBytes = static_cast<std::uint32_t>(total);
+}
+
+[[noreturn]] void countMismatch() {
+    MIVO_THROW(std::runtime_error("!(originalSize == *integerInDestination)"));
+}
+
+// Decodes straight into dst, which never grows beyond the count of the head: that count
+// is refused up front when the code stream is too short to hold it, so a hostile head
+// cannot make the decoder allocate more than a small multiple of its input.
+template <class T>
+void decode(const std::vector<std::uint8_t>& src, std::vector<T>& dst) {
+    if (src.size() < kHeadBytes)
+        MIVO_THROW(std::runtime_error("!(bytesInSource >= g_compressionOffset)"));
+    // Either magic is accepted by either operation: the signedness is the caller's.
+    const std::uint32_t count = loadLittle32(src.data() + 4);
+    const BitReader reader(src.data() + kHeadBytes, src.size() - kHeadBytes);
+    const std::uint64_t available = reader.bits();
+    if (available < 2) {
+        if (count != 0)
+            countMismatch();
+        dst.clear();
+        return;
+    }
+    const std::uint64_t leastBits =
+        count == 0 ? kEndBits : kEscapeBits + kShortestCode * (std::uint64_t(count) - 1) + kEndBits;
+    if (leastBits > available)
+        countMismatch();
+
+    dst.resize(count);
+    T* out = dst.data();
+    std::uint64_t produced = 0;
+    std::uint32_t running = 0;
+    std::uint64_t pos = 0;
+    for (;;) {
+        const std::uint32_t window = reader.peek32(pos);
+        const unsigned zeros = window == 0 ? 32u : static_cast<unsigned>(__builtin_clz(window));
+        unsigned length;
+        if (zeros <= 6) {
+            const unsigned n = 4 + zeros;
+            length = 2 * n - 2;
+            const std::uint32_t code = window >> (32 - length);
+            const std::uint32_t m = ((code >> 1) & ((1u << n) - 1)) + kClassBase[zeros];
+            running = (code & 1) ? running - m : running + m;
+        } else if (zeros == 7) {
+            length = kEscapeBits;
+            if (pos + length <= available)
+                running = reader.peek32(pos + 8);
+        } else {
+            length = kEndBits;
+            if (pos + length > available)
+                countMismatch(); // the data end without an end code
+            if ((window >> 16) != 0x0001)
+                MIVO_THROW(std::runtime_error("vlc compressor: malformed code stream"));
+            break;
+        }
+        if (pos + length > available)
+            countMismatch(); // the data end inside a code, before any end code
+        pos += length;
+        if (produced == count)
+            countMismatch(); // more values than the head declares
+        out[produced++] = static_cast<T>(running);
+    }
+    if (produced != count)
+        countMismatch();
+}
+
+} // namespace
+
+std::string CompressVLCImpl::GetIdString() const { return "4F1EA0CB-5A6A-43ED-9562-D6D873034577"; }
+
+std::string CompressVLCImpl::GetDescription() const { return "DPCM/VLC based compressor"; }
+
+bool CompressVLCImpl::IsSupportedDataType(std::uint32_t dataType) const {
+    return dataType == 5 || dataType == 6;
+}
+
+void CompressVLCImpl::CompressDouble(const double*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
+    MIVO_THROW(std::runtime_error("vlc compressor: double compression not supported"));
+}
+
+void CompressVLCImpl::CompressFloat(const float*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
+    MIVO_THROW(std::runtime_error("vlc compressor: float compression not supported"));
+}
+
+void CompressVLCImpl::CompressInt64(const std::int64_t*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
+    MIVO_THROW(std::runtime_error("vlc compressor: int64_t compression not supported"));
+}
+
+void CompressVLCImpl::CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
+                                     std::uint32_t* dstBytes) {
+    if (src == nullptr || dst == nullptr || dstBytes == nullptr)
+        MIVO_THROW(std::invalid_argument("vlc compressor - invalid uint32 compression input"));
+    encode(src, count, kMagicUnsigned, output_, dst, dstBytes);
+}
+
+void CompressVLCImpl::CompressInt32(const std::int32_t* src, std::uint32_t count, std::uint8_t** dst,
+                                    std::uint32_t* dstBytes) {
+    if (src == nullptr || dst == nullptr || dstBytes == nullptr)
+        MIVO_THROW(std::invalid_argument("vlc compressor - invalid int32 compression input"));
+    encode(src, count, kMagicSigned, output_, dst, dstBytes);
+}
+
+void CompressVLCImpl::DecompressDouble(const std::vector<std::uint8_t>&, std::vector<double>&) {
+    MIVO_THROW(std::runtime_error("vlc compressor: double decompression not supported"));
+}
+
+void CompressVLCImpl::DecompressFloat(const std::vector<std::uint8_t>&, std::vector<float>&) {
+    MIVO_THROW(std::runtime_error("vlc compressor: float decompression not supported"));
+}
+
+void CompressVLCImpl::DecompressInt64(const std::vector<std::uint8_t>&, std::vector<std::int64_t>&) {
+    MIVO_THROW(std::runtime_error("vlc compressor: int64_t decompression not supported"));
+}
+
+void CompressVLCImpl::DecompressUInt32(const std::vector<std::uint8_t>& src, std::vector<std::uint32_t>& dst) {
+    if (src.empty())
+        MIVO_THROW(std::invalid_argument("vlc compressor: uint32_t decompression invalid source data"));
+    if (src.data() == nullptr)
+        MIVO_THROW(std::invalid_argument("vlc compressor - invalid uint32 decompression input"));
+    decode(src, dst);
+}
+
+void CompressVLCImpl::DecompressInt32(const std::vector<std::uint8_t>& src, std::vector<std::int32_t>& dst) {
+    if (src.empty())
+        MIVO_THROW(std::invalid_argument("vlc compressor: int32_t decompression invalid source data"));
+    if (src.data() == nullptr)
+        MIVO_THROW(std::invalid_argument("vlc compressor - invalid int32 decompression input"));
+    decode(src, dst);
+}
+
+}} // namespace mivo::compression

@@ -1,0 +1,169 @@
+// Read-only random access to one raw file of an analysis, the path rules that
+// locate the main file, and the walk over the top-level blocks.
+#include "io/vanteq/zorlib/ZORBlockedReader.h"
+
+#include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq/VanteqExceptions.h"
+#include "io/vanteq/zorlib/ZORFileNames.h"
+#include "io/vanteq/zorlib/ZORResource.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <cstring>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+
+namespace mivo { namespace io {
+
+namespace {
+
+constexpr uint64_t CONTAINER_ENTRY_HEAD_SIZE = 24;  // resource header, entrySize, the entry's own head
+
+uint16_t u16At(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t u32At(const unsigned char* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void traceWalkPosition(uint64_t /*position*/) {
+    // TRACE "We're now at position 0x" + position in lower-case hex, once the logger is in.
+}
+
+void traceResourceType(uint16_t /*type*/) {
+    // TRACE "Resource type = 0x" + type in lower-case hex, once the logger is in.
+}
+
+void warnEmptyContainerEntry(uint64_t /*offset*/) {
+    // WARN "ZOR: skipping container entry without data at offset " + offset, once the logger is in.
+}
+
+} // namespace
+
+fs::path checkAndGetZorPath(const fs::path& p) {
+    boost::system::error_code ec;
+    const fs::file_status status = fs::status(p, ec);
+    if (!fs::exists(status))
+        MIVO_THROW(VanteqFileNotFoundError("Specified ZOR path '" + p.string() + "' doesn't exist."));
+    if (fs::is_directory(status)) {
+        const fs::path main = p / ZOR_MAIN_FILE_NAME;
+        checkIfZorExists(main);
+        return main;
+    }
+    checkIfZorExists(p);
+    return p;
+}
+
+void checkIfZorExists(const fs::path& p) {
+    boost::system::error_code ec;
+    const fs::file_status status = fs::status(p, ec);
+    if (!fs::exists(status))
+        MIVO_THROW(VanteqFileNotFoundError("Specified ZOR file '" + p.string() + "' doesn't exist."));
+    if (!fs::is_regular_file(status))
+        MIVO_THROW(VanteqFileNotFoundError("'" + p.string() +
+                                           "' is not a regular file (expecting name of analysis.zor)."));
+}
+
+ZORBlockedReader::ZORBlockedReader(const fs::path& p) : path_(checkAndGetZorPath(p)) {
+    stream_.open(path_.string(), std::ios::in | std::ios::binary);
+    if (!stream_.is_open()) MIVO_THROW(VanteqCannotOpenFileError("Can't open file: " + path_.string()));
+    stream_.seekg(0, std::ios::end);
+    const std::streamoff end = stream_.tellg();
+    stream_.seekg(0, std::ios::beg);
+    if (end < 0 || !stream_) readError();
+    fileSize_ = static_cast<uint64_t>(end);
+}
+
+void ZORBlockedReader::read(char* dst, uint64_t n) {
+    if (n == 0) return;
+    if (n > fileSize_ - streamPos_) readError();
+    stream_.read(dst, static_cast<std::streamsize>(n));
+    if (!stream_ || static_cast<uint64_t>(stream_.gcount()) != n) readError();
+    streamPos_ += n;
+}
+
+void ZORBlockedReader::seek(uint64_t offset) {
+    if (offset > fileSize_) readError();
+    // A seek drops the stream's buffer; sequential parsing seeks to where it already stands.
+    if (offset == streamPos_) return;
+    stream_.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
+    if (!stream_) readError();
+    streamPos_ = offset;
+}
+
+void ZORBlockedReader::skip(int64_t n) {
+    if (n < 0) {
+        const uint64_t back = static_cast<uint64_t>(-(n + 1)) + 1;
+        if (back > streamPos_) readError();
+        seek(streamPos_ - back);
+    } else {
+        if (static_cast<uint64_t>(n) > fileSize_ - streamPos_) readError();
+        seek(streamPos_ + static_cast<uint64_t>(n));
+    }
+}
+
+void ZORBlockedReader::readError() const {
+    MIVO_THROW(VanteqFileFormatError("Error reading ZOR files."));
+}
+
+void ZORBlockedReader::formatError(const std::string& detail) const {
+    MIVO_THROW(VanteqFileFormatError("Error reading ZOR files. " + detail));
+}
+
+uint64_t ZORBlockedReader::nextResource() {
+    for (;;) {
+        seek(position_);
+        traceWalkPosition(position_);
+        if (position_ == fileSize_) return 0;
+
+        unsigned char head[8];
+        read(reinterpret_cast<char*>(head), sizeof head);
+        const uint32_t size = u32At(head);
+        const uint16_t type = u16At(head + 4);
+        traceResourceType(type);
+
+        if (type == MIVO::io::ZOR::RESTYPE_END_OF_CONTAINER) return 0;
+
+        if (type != MIVO::io::ZOR::FILE_CONTAINER_INDEX_ENTRY) {
+            // A size below the header would never advance the walk.
+            std::ostringstream where;
+            if (size < MIVO::io::ZOR::RESOURCE_HEADER_SIZE) {
+                where << "Block of type " << type << " at offset " << position_ << " has size " << size
+                      << ", below its 8-byte header.";
+                formatError(where.str());
+            }
+            if (size > fileSize_ - position_) {
+                where << "Block of type " << type << " at offset " << position_ << " has size " << size
+                      << ", beyond the end of the file at " << fileSize_ << ".";
+                formatError(where.str());
+            }
+            skip(-8);
+            lastEntrySize_ = size;
+            return size;
+        }
+
+        unsigned char sizeField[4];
+        read(reinterpret_cast<char*>(sizeField), sizeof sizeField);
+        const uint32_t entrySize = u32At(sizeField);
+        lastEntrySize_ = entrySize;
+        std::ostringstream where;
+        if (entrySize < CONTAINER_ENTRY_HEAD_SIZE) {
+            where << "Container entry at offset " << position_ << " has entry size " << entrySize
+                  << ", below its 24-byte head.";
+            formatError(where.str());
+        }
+        if (entrySize > fileSize_ - position_) {
+            where << "Container entry at offset " << position_ << " has entry size " << entrySize
+                  << ", beyond the end of the file at " << fileSize_ << ".";
+            formatError(where.str());
+        }
+        if (entrySize == CONTAINER_ENTRY_HEAD_SIZE) {
+            // Ending the walk here would silently drop every entry after this one.
+            warnEmptyContainerEntry(position_);
+            advance();
+            continue;
+        }
+        return entrySize - CONTAINER_ENTRY_HEAD_SIZE;
+    }
+}
+
+}} // namespace mivo::io

@@ -1,0 +1,214 @@
+// Tests of the path rules, the blocked reader's walk, header verification and
+// the sub-block directory.
+#include "io/vanteq/zorlib/ZORBlockedReader.h"
+
+#include "io/vanteq/VanteqExceptions.h"
+#include "io/vanteq/zorlib/CZORUtil.h"
+#include "io/vanteq/zorlib/SubBlockDirectory.h"
+#include "tests/support/TempDir.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace fs = boost::filesystem;
+using namespace MIVO::io::ZOR;
+using mivo::io::VanteqFileFormatError;
+using mivo::io::VanteqFileNotFoundError;
+using mivo::io::ZORBlockedReader;
+using mivo::test::TempDir;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string le(uint64_t v, int width) {
+    std::string s;
+    for (int i = 0; i < width; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+    return s;
+}
+std::string block(uint16_t type, const std::string& body, uint16_t version = 0xBFA0) {
+    return le(8 + body.size(), 4) + le(type, 2) + le(version, 2) + body;
+}
+std::string blockOfSize(uint32_t size, uint16_t type) { return le(size, 4) + le(type, 2) + le(0xBFA0, 2); }
+std::string entry(const std::string& body) { return le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(12 + body.size(), 4) + body; }
+std::string endOfContainer() { return block(0x5003, ""); }
+
+// The sizes nextResource returns until the end of the walk.
+std::vector<uint64_t> walk(const fs::path& p) {
+    ZORBlockedReader r(p);
+    std::vector<uint64_t> sizes;
+    for (uint64_t n = r.nextResource(); n != 0; n = r.nextResource()) {
+        sizes.push_back(n);
+        r.advance();
+    }
+    return sizes;
+}
+
+template <class E>
+std::string messageOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+} // namespace
+
+TEST(ZorPathTest, DirectoryGetsMainFileNameAppended) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "analysis.zor", "");
+    EXPECT_EQ(mivo::io::checkAndGetZorPath(dir.path()), dir / "analysis.zor");
+}
+
+TEST(ZorPathTest, RegularFileOfAnyNameIsTheMainFile) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "other.bin", "");
+    EXPECT_EQ(mivo::io::checkAndGetZorPath(dir / "other.bin"), dir / "other.bin");
+}
+
+TEST(ZorPathTest, MissingPathsAndNonRegularFilesGiveTheirTexts) {
+    TempDir dir;
+    fs::create_directory(dir / "empty");
+    fs::create_directory(dir / "nested");
+    fs::create_directory(dir / "nested" / "analysis.zor");
+    const struct {
+        fs::path path;
+        std::string message;
+    } cases[] = {
+        {dir / "missing", "Specified ZOR path '" + (dir / "missing").string() + "' doesn't exist."},
+        {dir / "empty", "Specified ZOR file '" + (dir / "empty" / "analysis.zor").string() + "' doesn't exist."},
+        {dir / "nested", "'" + (dir / "nested" / "analysis.zor").string() +
+                             "' is not a regular file (expecting name of analysis.zor)."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf<VanteqFileNotFoundError>([&] { ZORBlockedReader r(c.path); }), c.message) << c.path;
+}
+
+TEST(ZorBlockVerifyTest, WrongVersionOrTypeNamesBothValuesInDecimal) {
+    _RESOURCE_HEADER h;
+    h.type = 0x3001;
+    h.version = 0xBFA1;
+    EXPECT_EQ(messageOf<VanteqFileFormatError>([&] { CZORUtil::BlockVerify(h, ANALYSIS_HEADER, 0, 0xBFA0); }),
+              "ZOR: expected resource type: 12289, got: 12289 current offset: 0; expected version: 49056, got: 49057");
+    h.version = 0xBFA0;
+    h.type = 0x3002;
+    EXPECT_EQ(messageOf<VanteqFileFormatError>([&] { CZORUtil::BlockVerify(h, ANALYSIS_HEADER, 96, 0xBFA0); }),
+              "ZOR: expected resource type: 12289, got: 12290 current offset: 96; expected version: 49056, got: 49056");
+    EXPECT_NO_THROW(CZORUtil::BlockVerify(h, RESTYPE_VAR_TAB_DESC, 0, 0xBFA0));
+}
+
+TEST(ZorWalkTest, EndsAtEndOfContainerAndAtExactEndOfFile) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "a", block(0x7001, "abcd") + entry(std::string(36, 'x')) + endOfContainer() +
+                                         block(0x7001, ""));
+    EXPECT_EQ(walk(dir / "a"), (std::vector<uint64_t>{12, 24}));
+    mivo::test::writeFile(dir / "b", block(0x2001, std::string(12, '\0')) + block(0x1001, "xy"));
+    EXPECT_EQ(walk(dir / "b"), (std::vector<uint64_t>{20, 10}));
+}
+
+TEST(ZorWalkTest, BlockStepLeavesStreamAtBlockStartAndEntryStepAtEntryBody) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "a", block(0x7001, "abcd") + entry(std::string(36, 'x')));
+    ZORBlockedReader r(dir / "a");
+    EXPECT_EQ(r.nextResource(), 12u);
+    EXPECT_EQ(r.tell(), 0u);
+    r.advance();
+    EXPECT_EQ(r.nextResource(), 24u);
+    EXPECT_EQ(r.tell(), 12u + 12u);
+    EXPECT_EQ(r.entryEnd(), 12u + 48u);
+}
+
+TEST(ZorWalkTest, FileCutInsideHeaderIsTheReadError) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "a", block(0x7001, "") + std::string("\x10\x00\x00", 3));
+    EXPECT_EQ(messageOf<VanteqFileFormatError>([&] { walk(dir / "a"); }), "Error reading ZOR files.");
+}
+
+TEST(ZorWalkTest, EntryWithoutDataIsSkippedAndTheWalkGoesOn) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "a", entry(std::string(12, '\0')) + entry(std::string(36, 'x')) + endOfContainer());
+    EXPECT_EQ(walk(dir / "a"), (std::vector<uint64_t>{24}));
+}
+
+TEST(ZorWalkTest, SizesThatCannotAdvanceOrLeaveTheFileAreFormatErrors) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string detail;
+    } cases[] = {
+        {"block size 0", block(0x7001, "") + blockOfSize(0, 0x2001), "size 0, below its 8-byte header"},
+        {"block size 7", blockOfSize(7, 0x2001) + "x", "size 7, below its 8-byte header"},
+        {"block beyond file", blockOfSize(100, 0x2001), "size 100, beyond the end of the file at 8"},
+        {"entry size 0", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(0, 4), "entry size 0, below its 24-byte head"},
+        {"entry size 23", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(23, 4) + std::string(11, '\0'),
+         "entry size 23, below its 24-byte head"},
+        {"entry beyond file", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(4000, 4) + std::string(12, '\0'),
+         "entry size 4000, beyond the end of the file at 24"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        mivo::test::writeFile(dir / "a", c.bytes);
+        const std::string message = messageOf<VanteqFileFormatError>([&] { walk(dir / "a"); });
+        EXPECT_THAT(message, HasSubstr("Error reading ZOR files.")) << c.name;
+        EXPECT_THAT(message, HasSubstr(c.detail)) << c.name;
+    }
+}
+
+TEST(ZorReaderTest, ReadsAndSeeksStayWithinTheFile) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "a", "0123456789");
+    ZORBlockedReader r(dir / "a");
+    char buf[4];
+    r.seek(6);
+    r.read(buf, 4);
+    EXPECT_EQ(std::string(buf, 4), "6789");
+    r.skip(-3);
+    EXPECT_EQ(r.tell(), 7u);
+    EXPECT_THROW(r.read(buf, 4), VanteqFileFormatError);
+    EXPECT_THROW(r.seek(11), VanteqFileFormatError);
+    EXPECT_THROW(r.skip(-8), VanteqFileFormatError);
+}
+
+TEST(ZorSubBlockDirectoryTest, FindTakesTheFirstOfATypeOnceAndFindAllTakesThemInFileOrder) {
+    TempDir dir;
+    const std::string subs = block(0x06, "a") + block(0x01, "") + block(0x06, "bb") + block(0x03, "");
+    mivo::test::writeFile(dir / "a", subs);
+    ZORBlockedReader r(dir / "a");
+    SubBlockDirectory d;
+    readSubBlockDirectory(d, 0, subs.size(), r);
+    uint64_t offset = 0;
+    EXPECT_TRUE(findSubBlock(d, offset, 0x01));
+    EXPECT_EQ(offset, 9u);
+    EXPECT_FALSE(findSubBlock(d, offset, 0x01));
+    std::vector<uint64_t> offsets;
+    findSubBlocks(d, offsets, 0x06);
+    EXPECT_EQ(offsets, (std::vector<uint64_t>{0, 17}));
+    EXPECT_FALSE(findSubBlock(d, offset, 0x06));
+    EXPECT_TRUE(findSubBlock(d, offset, 0x03));
+    EXPECT_EQ(offset, 27u);
+}
+
+TEST(ZorSubBlockDirectoryTest, SubBlocksMustAdvanceAndFitTheirBlock) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint64_t end;
+        std::string detail;
+    } cases[] = {
+        {"size 0", block(0x01, "") + blockOfSize(0, 0x02), 16, "Sub-block of type 2 at offset 8 has size 0"},
+        {"beyond block", block(0x01, "") + blockOfSize(12, 0x02) + "abcd", 16, "size 12, beyond its block ending at 16"},
+        {"partial header", block(0x01, "") + "abc", 11, "needs 8 bytes, only 3 left"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        mivo::test::writeFile(dir / "a", c.bytes);
+        ZORBlockedReader r(dir / "a");
+        SubBlockDirectory d;
+        EXPECT_THAT(messageOf<VanteqFileFormatError>([&] { readSubBlockDirectory(d, 0, c.end, r); }),
+                    HasSubstr(c.detail))
+            << c.name;
+    }
+}
