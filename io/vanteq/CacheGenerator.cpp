@@ -607,7 +607,9 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
     ZORBlockedReader reader(xtrPath);
     LogRecord(logger_, Level::TRACE) << "XTR file opened successfully.";
     CppSQLite3Statement& update = stmts.spectraUpdate;
-    boost::optional<uint32_t> latestMs1;
+    // The latest MS^1 spectrum, as its spectrum number minus 1.
+    bool haveMs1 = false;
+    uint32_t latestMs1 = 0;
     bool familyReported = false;
     bool missingMs1Reported = false;
     bool missingReferenceReported = false;
@@ -651,9 +653,9 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
                         << "Can't interpret MS/MS metadata; unsupported instrument family " << instrumentFamily_
                         << " - filling only masses in 'Steps' table, leaving 'Spectra.Parent' empty.";
             }
-            if (latestMs1) {
+            if (haveMs1) {
                 if (familySupportsMsMs_)
-                    update.bindInt64(3, static_cast<int64_t>(*latestMs1) + 1);
+                    update.bindInt64(3, static_cast<int64_t>(latestMs1) + 1);
             } else if (!missingMs1Reported) {
                 missingMs1Reported = true;
                 LogRecord(logger_, Level::WARN)
@@ -661,6 +663,7 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
                        "empty; not printing more warnings of this type.";
             }
         } else {
+            haveMs1 = true;
             latestMs1 = n;
         }
         for (int p = 4; p <= 7; ++p)

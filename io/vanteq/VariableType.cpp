@@ -3,7 +3,6 @@
 #include "io/vanteq/VariableType.h"
 
 #include <cstdio>
-#include <vector>
 
 namespace mivo { namespace io { namespace vanteq {
 
@@ -26,11 +25,10 @@ std::string variableValueToText(const boost::any& value, VariableType type) {
     switch (type) {
     case VT_INT: return std::to_string(boost::any_cast<int>(value));
     case VT_DOUBLE: {
-        const double d = boost::any_cast<double>(value);
-        const int n = std::snprintf(nullptr, 0, "%f", d);
-        std::vector<char> buffer(static_cast<std::size_t>(n) + 1);
-        std::snprintf(buffer.data(), buffer.size(), "%f", d);
-        return std::string(buffer.data(), static_cast<std::size_t>(n));
+        // "%f" of the largest double needs 317 characters before the terminator.
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer, "%f", boost::any_cast<double>(value));
+        return buffer;
     }
     case VT_STRING: return boost::any_cast<const std::string&>(value);
     default: return "<VariableType=" + std::to_string(static_cast<int>(type)) + ">";
