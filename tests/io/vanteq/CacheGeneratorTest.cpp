@@ -13,6 +13,7 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,6 +382,39 @@ TEST(CacheGenerator, AcquisitionRangesThroughReferenceOrOwnCalibrationRoundToInt
     EXPECT_EQ(c.column("SELECT hex(t.Blob) FROM ReferenceTransformators r JOIN Transformators t ON "
                        "t.Id = r.TransformatorId ORDER BY r.AcquisitionKey"),
               "6400000000020300E803,64000000000200000000,6400000000020202D007");
+}
+
+// Damage anywhere in any of the three files ends the generation with an error, never with a crash.
+TEST(CacheGenerator, TruncatedOrOverwrittenRawFilesEndInAnErrorOnly) {
+    MultiSegment m;
+    test::TempDir dir;
+    const test::ZorWrittenAnalysis files = test::ZorAnalysisWriter::write(m.analysis, dir.path());
+    int failures = 0;
+    for (const fs::path& file : {files.main, files.index, files.extra}) {
+        const std::string original = test::readFile(file);
+        for (size_t at = 0; at < original.size(); at += 5) {
+            for (int damage = 0; damage < 2; ++damage) {
+                std::string bytes = original;
+                if (damage == 0)
+                    bytes.resize(at);
+                else
+                    bytes.replace(at, std::min<size_t>(4, bytes.size() - at), "\xFF\xFF\xFF\x7F");
+                test::writeFile(file, bytes);
+                const fs::path cache = dir / "damaged.sqlite";
+                fs::remove(cache);
+                CppSQLite3DB db;
+                db.openFile(cache.string());
+                db.executeUpdate("BEGIN TRANSACTION");  // never committed
+                try {
+                    CacheGenerator generator(files.main, db, true, {});
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            }
+        }
+        test::writeFile(file, original);
+    }
+    EXPECT_GT(failures, 0);
 }
 
 }}}} // namespace mivo::io::vanteq::(anonymous)
