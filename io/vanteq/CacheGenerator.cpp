@@ -37,7 +37,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <unordered_map>
@@ -108,7 +107,7 @@ bool familySupportsMsMs(uint16_t family) {
 // The serial number of the analysis description as a whole number; a value that no 32-bit integer
 // holds (only a damaged file has one) counts as unknown.
 int32_t truncatedSerialNumber(float serial) {
-    if (!std::isfinite(serial) || serial <= -2147483649.0f || serial >= 2147483648.0f)
+    if (!std::isfinite(serial) || serial < -2147483648.0f || serial >= 2147483648.0f)
         return -1;
     return static_cast<int32_t>(serial);
 }
