@@ -137,6 +137,13 @@ TEST(CacheGenerator, LocalTimeTextsWithOffsetsAndCarries) {
     EXPECT_THROW(utcToLocalTimeIso8601(2021, 2, 29, 0, 0, 0, 0, 0), std::out_of_range);
 }
 
+TEST(CacheGenerator, AnalysisHeaderWithoutVariableCatalogueCataloguesTheMinimalSetAsPlaceholders) {
+    test::ZorAnalysis a = describedAnalysis();
+    a.header.variables = boost::none;
+    GeneratedCache c(a, true);
+    EXPECT_EQ(c.count("SELECT COUNT(*) FROM SupportedVariables WHERE Type = 255"), 16);
+}
+
 TEST(CacheGenerator, CompressionInformationWithoutEntryGivesEmptyCompressor) {
     test::ZorAnalysis a = describedAnalysis();
     a.compression = std::vector<test::ZorCompressionEntry>();
@@ -153,6 +160,8 @@ TEST(CacheGenerator, DamagedMainFilesEndTheGenerationWithFormatErrors) {
         {"no compression information", [](test::ZorAnalysis& a) { a.compression = boost::none; }, false,
          "Important blocks missing from main ZOR file."},
         {"file cut inside a block", [](test::ZorAnalysis&) {}, true, "Error reading ZOR files."},
+        {"analysis header without description", [](test::ZorAnalysis& a) { a.header.description = boost::none; },
+         false, "ANALYSIS_HEADER without analysis description."},
     };
     for (const Case& k : cases) {
         test::ZorAnalysis a = describedAnalysis();
