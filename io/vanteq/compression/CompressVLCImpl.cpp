@@ -144,18 +144,6 @@ bool CompressVLCImpl::IsSupportedDataType(std::uint32_t dataType) const {
     return dataType == 5 || dataType == 6;
 }
 
-void CompressVLCImpl::CompressDouble(const double*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vlc compressor: double compression not supported"));
-}
-
-void CompressVLCImpl::CompressFloat(const float*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vlc compressor: float compression not supported"));
-}
-
-void CompressVLCImpl::CompressInt64(const std::int64_t*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vlc compressor: int64_t compression not supported"));
-}
-
 void CompressVLCImpl::CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
                                      std::uint32_t* dstBytes) {
     if (src == nullptr || dst == nullptr || dstBytes == nullptr)
@@ -168,18 +156,6 @@ void CompressVLCImpl::CompressInt32(const std::int32_t* src, std::uint32_t count
     if (src == nullptr || dst == nullptr || dstBytes == nullptr)
         MIVO_THROW(std::invalid_argument("vlc compressor - invalid int32 compression input"));
     encode(src, count, kMagicSigned, output_, dst, dstBytes);
-}
-
-void CompressVLCImpl::DecompressDouble(const std::vector<std::uint8_t>&, std::vector<double>&) {
-    MIVO_THROW(std::runtime_error("vlc compressor: double decompression not supported"));
-}
-
-void CompressVLCImpl::DecompressFloat(const std::vector<std::uint8_t>&, std::vector<float>&) {
-    MIVO_THROW(std::runtime_error("vlc compressor: float decompression not supported"));
-}
-
-void CompressVLCImpl::DecompressInt64(const std::vector<std::uint8_t>&, std::vector<std::int64_t>&) {
-    MIVO_THROW(std::runtime_error("vlc compressor: int64_t decompression not supported"));
 }
 
 void CompressVLCImpl::DecompressUInt32(const std::vector<std::uint8_t>& src, std::vector<std::uint32_t>& dst) {

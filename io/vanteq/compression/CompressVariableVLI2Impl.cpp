@@ -21,7 +21,7 @@ const std::uint64_t kTrailingBytes = 3;
 } // namespace
 
 CompressVariableVLI2Impl::CompressVariableVLI2Impl()
-    : encoder_(SpecialZeroTable::standard()), decoder_(SpecialZeroTable::standard()) {}
+    : CompressorBase("vli2"), encoder_(SpecialZeroTable::standard()), decoder_(SpecialZeroTable::standard()) {}
 
 std::string CompressVariableVLI2Impl::GetIdString() const { return "7F88E97F-2038-40ba-8F3A-FCA9A9719569"; }
 
@@ -66,18 +66,6 @@ void CompressVariableVLI2Impl::decompress(const std::vector<std::uint8_t>& src, 
     decoder_.decode(BitReader(src.data() + kHeadBytes, src.size() - kHeadBytes), count, dst);
 }
 
-void CompressVariableVLI2Impl::CompressDouble(const double*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: double compression not supported"));
-}
-
-void CompressVariableVLI2Impl::CompressFloat(const float*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: float compression not supported"));
-}
-
-void CompressVariableVLI2Impl::CompressInt64(const std::int64_t*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: int64_t compression not supported"));
-}
-
 void CompressVariableVLI2Impl::CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
                                               std::uint32_t* dstBytes) {
     compress(src, count, dst, dstBytes);
@@ -86,18 +74,6 @@ void CompressVariableVLI2Impl::CompressUInt32(const std::uint32_t* src, std::uin
 void CompressVariableVLI2Impl::CompressInt32(const std::int32_t* src, std::uint32_t count, std::uint8_t** dst,
                                              std::uint32_t* dstBytes) {
     compress(src, count, dst, dstBytes);
-}
-
-void CompressVariableVLI2Impl::DecompressDouble(const std::vector<std::uint8_t>&, std::vector<double>&) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: double decompression not supported"));
-}
-
-void CompressVariableVLI2Impl::DecompressFloat(const std::vector<std::uint8_t>&, std::vector<float>&) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: float decompression not supported"));
-}
-
-void CompressVariableVLI2Impl::DecompressInt64(const std::vector<std::uint8_t>&, std::vector<std::int64_t>&) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: int64_t decompression not supported"));
 }
 
 void CompressVariableVLI2Impl::DecompressUInt32(const std::vector<std::uint8_t>& src,
