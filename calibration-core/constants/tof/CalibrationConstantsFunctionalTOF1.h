@@ -2,6 +2,8 @@
 // (strategy 1): c0, c1 in the stored TOF form, c2 and a calibration mode.
 #pragma once
 
+#include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/constants/FunctionalConstantsBase.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/constants/tof/ICalibrationConstantsFunctionalTOF1.h"
 #include "calibration-core/constants/tof/TOFComputationView.h"
@@ -32,6 +34,8 @@ typedef TOFComputationView<ICalibrationConstantsFunctionalTOF1, ICalibrationCons
 
 class CalibrationConstantsFunctionalTOF1 : public TOF1StoredForm,
                                            public TOF1ComputationView,
+                                           public FunctionalConstantsBase<CalibrationConstantsFunctionalTOF1,
+                                                                          CalibrationStrategy::TOF>,
                                            public virtual ICalibrationSerializationConstants,
                                            public virtual ICalibrationDeserializationConstants {
 public:
@@ -41,12 +45,7 @@ public:
     CalibrationConstantsFunctionalTOF1(double c0, double storedC1, double c2, int calibMode);
     CalibrationConstantsFunctionalTOF1(const CalibrationConstantsFunctionalTOF1&) = default;
 
-    boost::shared_ptr<ICloneable> Clone() const override;
-
-    int GetCalibMode() const override { return m_calibMode; }
-    void SetCalibMode(const int& calibMode) override { m_calibMode = calibMode; }
     bool IsEqual(ICalibrationConstantsFunctionalPtr other) const override;
-    int GetCalibrationStrategy() const override;
     void AssimilateIndexOffset(double) override {}
     std::string ToString() const override;
 
@@ -56,9 +55,6 @@ public:
 protected:
     const ICalibrationConstantsFunctionalTOF1& storedForm() const override { return *this; }
     ICalibrationConstantsFunctionalTOF1& storedForm() override { return *this; }
-
-private:
-    int m_calibMode;
 };
 
 }}} // namespace mivo::calibration::Constants

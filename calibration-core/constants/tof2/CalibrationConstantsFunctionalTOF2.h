@@ -3,6 +3,8 @@
 // calibration mode.
 #pragma once
 
+#include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/constants/FunctionalConstantsBase.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/constants/tof/TOFComputationView.h"
 #include "calibration-core/constants/tof2/ICalibrationConstantsFunctionalTOF2.h"
@@ -45,6 +47,8 @@ public:
 
 class CalibrationConstantsFunctionalTOF2 : public TOF2StoredForm,
                                            public TOF2ComputationView,
+                                           public FunctionalConstantsBase<CalibrationConstantsFunctionalTOF2,
+                                                                          CalibrationStrategy::TOF2>,
                                            public virtual ICalibrationSerializationConstants,
                                            public virtual ICalibrationDeserializationConstants {
 public:
@@ -53,12 +57,7 @@ public:
     CalibrationConstantsFunctionalTOF2(double c0, double storedC1, double c2, double c3, double dm);
     CalibrationConstantsFunctionalTOF2(const CalibrationConstantsFunctionalTOF2&) = default;
 
-    boost::shared_ptr<ICloneable> Clone() const override;
-
-    int GetCalibMode() const override { return m_calibMode; }
-    void SetCalibMode(const int& calibMode) override { m_calibMode = calibMode; }
     bool IsEqual(ICalibrationConstantsFunctionalPtr other) const override;
-    int GetCalibrationStrategy() const override;
     void AssimilateIndexOffset(double) override {}
     std::string ToString() const override;
 
@@ -78,9 +77,6 @@ protected:
     };
     static TOF2Text readTOF2Text(const std::string& text, const char* owner);
     void applyTOF2Text(const TOF2Text& read);
-
-private:
-    int m_calibMode;
 };
 
 }}} // namespace mivo::calibration::Constants
