@@ -4,7 +4,6 @@
 
 #include "diagnostics/ThrowHelpers.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -14,7 +13,7 @@ namespace mivo { namespace compression {
 namespace {
 
 const std::uint32_t kMagic = 0xEE77;
-const std::uint64_t kHeadBytes = 8;
+const std::uint64_t kHeadBytes = kCodeStreamHeadBytes;
 // The coder stream is reported as whole words plus three zero bytes.
 const std::uint64_t kTrailingBytes = 3;
 
@@ -38,11 +37,7 @@ void CompressVariableVLI2Impl::compress(const T* src, std::uint32_t count, std::
         MIVO_THROW(std::invalid_argument("vli2 compressor - invalid compression input"));
     // A raw difference costs 41 bits, the longest code per value, so 8 bytes per value
     // plus the fixed parts always suffice.
-    const std::uint64_t reserve = std::max<std::uint64_t>(8 * std::uint64_t(count) + 8, 4096);
-    if (output_.size() < reserve)
-        output_.resize(reserve);
-    storeLittle32(output_.data(), kMagic);
-    storeLittle32(output_.data() + 4, count);
+    startCodeStream(output_, kMagic, count);
     const std::uint64_t words = encoder_.encode(src, count, output_.data() + kHeadBytes);
     const std::uint64_t total = kHeadBytes + 4 * words + kTrailingBytes;
     if (total > std::numeric_limits<std::uint32_t>::max())
