@@ -7,27 +7,12 @@
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/constants/tof/ICalibrationConstantsFunctionalTOF1.h"
 #include "calibration-core/constants/tof/TOFComputationView.h"
+#include "calibration-core/constants/tof/TOFStoredForm.h"
 
 namespace mivo { namespace calibration { namespace Constants {
 
 // The TOF1 interface on the stored fields, without conversion.
-class TOF1StoredForm : public virtual ICalibrationConstantsFunctionalTOF1 {
-public:
-    TOF1StoredForm(double c0, double storedC1, double c2) : m_c0(c0), m_c1(storedC1), m_c2(c2) {}
-    TOF1StoredForm(const TOF1StoredForm&) = default;
-
-    double GetC0() const override { return m_c0; }
-    void SetC0(const double& c0) override { m_c0 = c0; }
-    double GetC1() const override { return m_c1; }
-    void SetC1(const double& storedC1) override { m_c1 = storedC1; }
-    double GetC2() const override { return m_c2; }
-    void SetC2(const double& c2) override { m_c2 = c2; }
-
-private:
-    double m_c0;
-    double m_c1;
-    double m_c2;
-};
+typedef TOFStoredForm<ICalibrationConstantsFunctionalTOF1> TOF1StoredForm;
 
 typedef TOFComputationView<ICalibrationConstantsFunctionalTOF1, ICalibrationConstantsFunctionalComputationQuadratic>
     TOF1ComputationView;
