@@ -108,11 +108,7 @@ TEST(VanteqExports, NullPointerArgumentsFailWithStatus0) {
     EXPECT_EQ(0, vanteq_array_read_uint32(1, 1, &u));
 }
 
-TEST(VanteqExports, ExportsAwaitingStoragesAndCachesSayNotSupportedYet) {
-    char buffer[8] = "#######";
-    EXPECT_EQ(0u, vanteq_get_sqlite_cache_filename_v2(buffer, sizeof buffer, "/d/\xC3\xA9.d", 1));
-    EXPECT_EQ("vanteq_get_sqlite_cache_filename_v2: the SQLite cache is not supported yet", lastError());
-    EXPECT_STREQ("#######", buffer);
+TEST(VanteqExports, ExportsAwaitingStoragesSayNotSupportedYet) {
     EXPECT_EQ(0u, vanteq_array_open_storage(0, "/d/analysis.d"));
     EXPECT_EQ("vanteq_array_open_storage: storage handles are not supported yet", lastError());
     double d = 0;
