@@ -1,0 +1,154 @@
+// Tests of the two cache file-name exports: the name of a valid cache for an analysis,
+// the return rules for short, exact and long buffers, failures as status 0 with the
+// last error, and what becomes of a temporary cache whose name the caller asked for.
+#include "io/vanteq-c/vanteq.h"
+
+#include "io/vanteq/SQLiteCache.h"
+#include "io/vanteq/VanteqExceptions.h"
+#include "tests/support/CacheContentsStub.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ZorAnalysisWriter.h"
+
+#include <boost/filesystem/operations.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace fs = boost::filesystem;
+
+namespace {
+
+std::string lastError() {
+    char buffer[1024];
+    vanteq_get_last_error_string(buffer, sizeof buffer);
+    return buffer;
+}
+
+bool isEmptyDirectory(const fs::path& dir) { return fs::directory_iterator(dir) == fs::directory_iterator(); }
+
+class CacheFileNameTest : public ::testing::Test {
+protected:
+    CacheFileNameTest() {
+        fs::create_directory(analysis_);
+        fs::create_directory(tmp_);
+        written_ = mivo::test::ZorAnalysisWriter::write(mivo::test::ZorAnalysis(), analysis_);
+        const char* old = std::getenv("TMPDIR");
+        hadTmpdir_ = old != nullptr;
+        if (old)
+            oldTmpdir_ = old;
+        ::setenv("TMPDIR", tmp_.c_str(), 1);
+    }
+    ~CacheFileNameTest() override {
+        mivo::io::setCacheWriteProbeForTests(nullptr);
+        if (hadTmpdir_)
+            ::setenv("TMPDIR", oldTmpdir_.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    }
+
+    // The length needed for the cache name, asked with an empty buffer.
+    uint32_t neededLength(int allVariables = 0) {
+        return vanteq_get_sqlite_cache_filename_v2(nullptr, 0, analysis_.c_str(), allVariables);
+    }
+    void writeProtectAnalysisDirectory() {
+        mivo::io::setCacheWriteProbeForTests([](const fs::path&) { return false; });
+    }
+
+    mivo::test::TempDir dir_;
+    fs::path analysis_ = dir_ / "a";
+    fs::path tmp_ = dir_ / "tmp";
+    std::string cacheName_ = (analysis_ / "analysis.sqlite").string();
+    mivo::test::ZorWrittenAnalysis written_;
+    mivo::test::CacheContentsStub stub_;
+    std::string oldTmpdir_;
+    bool hadTmpdir_ = false;
+};
+
+TEST_F(CacheFileNameTest, NameOfTheCacheBesideTheMainFile) {
+    std::vector<char> buffer(cacheName_.size() + 1);
+    EXPECT_EQ(buffer.size(), vanteq_get_sqlite_cache_filename(buffer.data(), buffer.size(), analysis_.c_str()));
+    EXPECT_EQ(cacheName_, buffer.data());
+    EXPECT_TRUE(fs::is_regular_file(cacheName_));
+    EXPECT_EQ(1, stub_.generations());
+    // The main file's path gives the same cache, used again.
+    EXPECT_EQ(buffer.size(),
+              vanteq_get_sqlite_cache_filename(buffer.data(), buffer.size(), written_.main.c_str()));
+    EXPECT_EQ(cacheName_, buffer.data());
+    EXPECT_EQ(1, stub_.generations());
+}
+
+TEST_F(CacheFileNameTest, ReturnRulesForShortExactAndLongBuffers) {
+    const uint32_t needed = static_cast<uint32_t>(cacheName_.size() + 1);
+    EXPECT_EQ(needed, neededLength());
+    struct Case {
+        uint32_t length;
+        uint32_t result;
+        bool written;
+    };
+    const Case cases[] = {{1, needed, false}, {needed - 1, needed, false}, {needed, needed, true},
+                          {needed + 1, needed + 1, true}, {4096, 4096, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        std::vector<char> buffer(c.length, '#');
+        for (uint32_t (*call)(char*, uint32_t, const char*) :
+             {&vanteq_get_sqlite_cache_filename,
+              +[](char* b, uint32_t l, const char* p) { return vanteq_get_sqlite_cache_filename_v2(b, l, p, 0); }}) {
+            std::fill(buffer.begin(), buffer.end(), '#');
+            EXPECT_EQ(c.result, call(buffer.data(), c.length, analysis_.c_str()));
+            if (c.written)
+                EXPECT_EQ(cacheName_, buffer.data());
+            else
+                EXPECT_EQ(std::string(c.length, '#'), std::string(buffer.begin(), buffer.end()));
+        }
+    }
+    EXPECT_EQ(1, stub_.generations());
+}
+
+TEST_F(CacheFileNameTest, AllVariablesFlagWidensTheCacheOnce) {
+    neededLength(0);
+    neededLength(1);
+    EXPECT_EQ(2, stub_.generations());
+    neededLength(0);
+    neededLength(1);
+    EXPECT_EQ(2, stub_.generations());
+}
+
+TEST_F(CacheFileNameTest, FailuresReturn0WithTheLastError) {
+    char buffer[16] = "untouched";
+    const std::string missing = (dir_ / "missing").string();
+    EXPECT_EQ(0u, vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, missing.c_str()));
+    EXPECT_EQ("Specified ZOR path '" + missing + "' doesn't exist.", lastError());
+    EXPECT_STREQ("untouched", buffer);
+}
+
+TEST_F(CacheFileNameTest, MalformedMainFileFailsAndLeavesNoCache) {
+    stub_.beforeInfo = [] { throw mivo::io::VanteqFileFormatError("Error reading ZOR files."); };
+    EXPECT_EQ(0u, neededLength());
+    EXPECT_EQ("Error reading ZOR files.", lastError());
+    EXPECT_FALSE(fs::exists(cacheName_));
+    writeProtectAnalysisDirectory();
+    EXPECT_EQ(0u, neededLength());
+    EXPECT_TRUE(isEmptyDirectory(tmp_));
+}
+
+TEST_F(CacheFileNameTest, TemporaryCacheOutlivesTheCallOnlyWhenItsNameWasDelivered) {
+    writeProtectAnalysisDirectory();
+    // Too short: the cache the caller cannot name is deleted again.
+    char shortBuffer[8];
+    const uint32_t needed = vanteq_get_sqlite_cache_filename(shortBuffer, sizeof shortBuffer, analysis_.c_str());
+    EXPECT_EQ(1, stub_.generations());
+    EXPECT_EQ((tmp_ / "0000-0000-0000-0000-zor.sqlite").string().size() + 1, needed);
+    EXPECT_TRUE(isEmptyDirectory(tmp_));
+
+    std::vector<char> buffer(needed);
+    EXPECT_EQ(needed, vanteq_get_sqlite_cache_filename(buffer.data(), needed, analysis_.c_str()));
+    const fs::path cache(buffer.data());
+    EXPECT_EQ(tmp_, cache.parent_path());
+    EXPECT_TRUE(fs::is_regular_file(cache));
+    EXPECT_FALSE(fs::exists(cacheName_));
+    EXPECT_EQ(2, stub_.generations());
+}
+
+} // namespace
