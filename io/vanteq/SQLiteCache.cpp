@@ -9,6 +9,8 @@
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 #include "io/vanteq/zorlib/ZORFileNames.h"
 #include "io/vanteq/zorlib/ZORResource.h"
+#include "logger/LogRecord.h"
+#include "logger/Logger.h"
 #include "sqlite/CppSQLite3.h"
 #include "sysutils/Environment.h"
 
@@ -37,13 +39,12 @@ const char* const SCHEMA_VERSION = "1.6.2c";
 const char* const CACHE_EXTENSION = ".sqlite";
 const char* const TEMPORARY_CACHE_MODEL = "%%%%-%%%%-%%%%-%%%%-zor.sqlite";
 
-enum class LogLevel { TRACE, DEBUG, INFO, ERROR };
+typedef logging::Level LogLevel;
 
-// Records of the cache life cycle, on the logger "mivo.io.vanteq".
-void logCache(LogLevel level, const std::string& text) {
-    // The logger joins here once it is part of the build.
-    (void)level;
-    (void)text;
+// Records of the cache life cycle.
+void logCache(LogLevel::type level, const std::string& text) {
+    static const logging::Logger logger = logging::Logger::getLogger("mivo.io.vanteq");
+    logging::LogRecord(logger, level) << text;
 }
 
 // A path in the quoted form of log records.

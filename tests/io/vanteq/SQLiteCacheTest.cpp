@@ -6,6 +6,7 @@
 #include "io/vanteq/Vanteq.h"
 #include "io/vanteq/VanteqExceptions.h"
 #include "sqlite/CppSQLite3.h"
+#include "tests/logger/CapturedOutput.h"
 #include "tests/support/CacheContentsStub.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
@@ -46,6 +47,11 @@ std::vector<fs::path> filesIn(const fs::path& dir) {
         files.push_back(e.path());
     return files;
 }
+
+// The record as the default configuration's console writes it, after date, time and thread.
+std::string infoLine(const std::string& text) { return "[INFO ] mivo.io.vanteq: " + text + "\n"; }
+
+std::string quoted(const fs::path& p) { return "\"" + p.string() + "\""; }
 
 Vanteq::VariablesPrefs prefs(int mode, std::unordered_set<std::string> names = {}) {
     Vanteq::VariablesPrefs p;
@@ -96,11 +102,16 @@ public:
 
 TEST_F(SQLiteCacheTest, FirstRequestMakesTheCacheBesideTheMainFile) {
     bool temporary = true;
+    mivo::test::CapturedOutput out(STDOUT_FILENO);
     auto db = request(prefs(1), &temporary);
+    const std::string log = out.finish();
     ASSERT_TRUE(db);
     EXPECT_EQ(cache_, cachePath_);
     EXPECT_FALSE(temporary);
     EXPECT_TRUE(fs::is_regular_file(cache_));
+    EXPECT_NE(std::string::npos,
+              log.find(infoLine("Generating new SQLite cache in analysis directory: " + cache_.string())))
+        << log;
     EXPECT_EQ(1, stub_.generations());
     EXPECT_EQ(1, db->queryScalarInt("SELECT COUNT(*) FROM Info", 0));
 }
@@ -125,11 +136,12 @@ TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
         const char* name;
         Vanteq::VariablesPrefs first, second;
         std::function<void(SQLiteCacheTest&)> spoil;
+        bool sizes = false;  // a raw file changed size
     };
     const std::vector<Case> cases = {
-        {"main file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.main); }},
-        {"index file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.index); }},
-        {"extra file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.extra); }},
+        {"main file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.main); }, true},
+        {"index file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.index); }, true},
+        {"extra file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.extra); }, true},
         {"other schema version", prefs(1), prefs(1),
          [](SQLiteCacheTest& t) {
              CppSQLite3DB db;
@@ -156,9 +168,24 @@ TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
         request(c.first);
         c.spoil(*this);
         bool temporary = true;
+        mivo::test::CapturedOutput out(STDOUT_FILENO);
         auto db = request(c.second, &temporary);
+        const std::string log = out.finish();
         ASSERT_TRUE(db);
         EXPECT_EQ(before + 2, stub_.generations());
+        const std::string check =
+            infoLine("The SQLite cache was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
+        const std::string caller = infoLine("Existing SQLite cache '" + quoted(cache_) +
+                                            "' was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
+        const std::string generating = infoLine("Generating new SQLite cache in analysis directory: " + cache_.string());
+        if (c.sizes) {
+            ASSERT_NE(std::string::npos, log.find(check)) << log;
+            EXPECT_LT(log.find(check), log.find(caller)) << log;
+            EXPECT_LT(log.find(caller), log.find(generating)) << log;
+        } else {
+            EXPECT_EQ(std::string::npos, log.find("inconsistent")) << log;
+            EXPECT_NE(std::string::npos, log.find(generating)) << log;
+        }
         EXPECT_FALSE(temporary);
         EXPECT_EQ(cache_, cachePath_);
         EXPECT_EQ("1.6.2c", std::string(db->executeQuery("SELECT SchemaVersion FROM Info").columnText(0)));
@@ -208,9 +235,16 @@ TEST_F(SQLiteCacheTest, NullSizesInInfoAreACacheError) {
 TEST_F(SQLiteCacheTest, WriteProtectedAnalysisGetsATemporaryCacheDeletedByItsLastHolder) {
     writeProtectAnalysisDirectory();
     bool temporary = false;
+    mivo::test::CapturedOutput out(STDOUT_FILENO);
     auto db = request(prefs(1), &temporary);
+    std::string log = out.finish();
     ASSERT_TRUE(db);
     EXPECT_TRUE(temporary);
+    const std::size_t protectedAt =
+        log.find(infoLine("Directory of ZOR file, '" + quoted(analysis_) + "', write-protected."));
+    ASSERT_NE(std::string::npos, protectedAt) << log;
+    EXPECT_LT(protectedAt, log.find(infoLine("Generating new SQLite cache in tmpdir: " + cachePath_.string())))
+        << log;
     EXPECT_FALSE(fs::exists(cache_));
     EXPECT_EQ(tmp_, cachePath_.parent_path());
     EXPECT_TRUE(std::regex_match(cachePath_.filename().string(),
@@ -226,8 +260,14 @@ TEST_F(SQLiteCacheTest, WriteProtectedAnalysisGetsATemporaryCacheDeletedByItsLas
     std::shared_ptr<CppSQLite3DB> second = handle;
     handle.reset();
     EXPECT_TRUE(fs::exists(cachePath_));
+    mivo::test::CapturedOutput deletion(STDOUT_FILENO);
     std::thread([moved = std::move(second)]() mutable { moved.reset(); }).join();
+    log = deletion.finish();
     EXPECT_FALSE(fs::exists(cachePath_));
+    EXPECT_NE(std::string::npos,
+              log.find(infoLine("Deleting temporary SQLite database '" + quoted(cachePath_) +
+                                "' after last user finished.")))
+        << log;
     EXPECT_TRUE(filesIn(tmp_).empty());
 }
 
