@@ -4,6 +4,8 @@
 #include "io/vanteq-c/CInterfaceFrame.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "logger/LogRecord.h"
+#include "logger/Logger.h"
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/format.hpp>
@@ -96,13 +98,17 @@ uint32_t copyCacheFileName(const std::string& name, char* buffer, uint32_t buffe
     return bufferLength;
 }
 
-void logTrace(const std::string& message) {
-    // The logger joins here once it is part of the build.
-    (void)message;
+namespace {
+
+const logging::Logger& cInterfaceLogger() {
+    static const logging::Logger logger = logging::Logger::getLogger("mivo.io.vanteq.c_dll");
+    return logger;
 }
 
-void logDebug(const std::string& message) {
-    (void)message;
-}
+} // namespace
+
+void logTrace(const std::string& message) { logging::LogRecord(cInterfaceLogger(), logging::Level::TRACE) << message; }
+
+void logDebug(const std::string& message) { logging::LogRecord(cInterfaceLogger(), logging::Level::DEBUG) << message; }
 
 }}} // namespace mivo::io::vanteq_c
