@@ -1,15 +1,16 @@
-// The one registry of loggers per process: builds each named logger once and
-// hands out the same logger for every later request of that name.
+// The one registry of loggers per process: created by the first request (which
+// reads the configuration), it builds each named logger once and hands out the
+// same logger for every later request of that name.
 #include "logger/LoggerImpl.h"
 
 #include "diagnostics/ThrowHelpers.h"
-#include "logger/ConsoleSink.h"
+#include "logger/LoggerSettings.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/regex.hpp>
 #include <boost/thread/mutex.hpp>
 #include <boost/unordered_map.hpp>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -17,19 +18,15 @@ namespace mivo { namespace logging {
 
 namespace {
 
+std::atomic<bool> registryDestroyed{false};
+
 class LoggerMapWrapper {
 public:
     LoggerMapWrapper()
-        : pin_(impl::aquire_handle()),
-          consoleSink_(boost::make_shared<impl::ConsoleSink>(&consoleMutex_,
-                                                             boost::property_tree::ptree())),
+        : pin_(impl::aquire_handle()), settings_(&consoleMutex_),
           namePattern_("[A-Za-z][A-Za-z0-9_\\-]*(\\.[A-Za-z][A-Za-z0-9_\\-]*)*") {}
 
-    ~LoggerMapWrapper() {
-        loggers_.clear();
-        consoleSink_.reset();
-        impl::release_handle(pin_);
-    }
+    ~LoggerMapWrapper() { registryDestroyed = true; }
 
     LoggerMapWrapper(const LoggerMapWrapper&) = delete;
     LoggerMapWrapper& operator=(const LoggerMapWrapper&) = delete;
@@ -46,23 +43,29 @@ public:
         if (!boost::regex_match(name, namePattern_))
             MIVO_THROW_LOCATED(
                 std::runtime_error(std::string("Invalid logger name: \"") + name + "\""));
-        const Logger logger = impl::wrapLogger(
-            Logger::Impl(name, Level::INFO, {impl::SinkInfo{consoleSink_, Level::TRACE}}));
+        const Logger logger = impl::wrapLogger(settings_.createLoggerImpl(name));
         loggers_.emplace(name, logger);
         return logger;
     }
 
 private:
-    void* pin_;
+    // Released last: the members below are destroyed before it.
+    struct Pin {
+        explicit Pin(void* handle) : handle(handle) {}
+        ~Pin() { impl::release_handle(handle); }
+        void* handle;
+    } pin_;
     boost::mutex mutex_;
     boost::mutex consoleMutex_;
-    boost::shared_ptr<impl::ISink> consoleSink_;
+    impl::LoggerSettings settings_;
     boost::unordered_map<std::string, Logger> loggers_;
     boost::regex namePattern_;
 };
 
 LoggerMapWrapper& registry() {
-    // A creation that throws is tried again by the next request.
+    if (registryDestroyed)
+        MIVO_THROW_LOCATED(std::runtime_error("Logger registry used after its destruction"));
+    // A creation that fails is not remembered: the next request tries again.
     static LoggerMapWrapper instance;
     return instance;
 }

@@ -5,7 +5,6 @@
 
 #include "diagnostics/ThrowHelpers.h"
 #include "logger/LogRecord.h"
-#include "logger/Logger.h"
 
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/format.hpp>
@@ -44,11 +43,21 @@ void setLastError(const std::string& message) {
     *lastError = message;
 }
 
+const logging::Logger& cDllLogger() {
+    static const logging::Logger logger = logging::Logger::getLogger("mivo.io.vanteq.c_dll");
+    return logger;
+}
+
 void recordCurrentException(const std::exception& e) noexcept {
     try {
-        const std::string diagnostic = boost::diagnostic_information(e);
-        if (!diagnostic.empty())
-            logDebug("Caught std::exception with boost::diagnostic_information = \n" + diagnostic);
+        // The diagnostic text resolves the attached stack trace, so it is built only
+        // when the record is wanted.
+        if (cDllLogger().isEnabled(logging::Level::DEBUG)) {
+            const std::string diagnostic = boost::diagnostic_information(e);
+            if (!diagnostic.empty())
+                logging::LogRecord(cDllLogger(), logging::Level::DEBUG)
+                    << "Caught std::exception with boost::diagnostic_information = \n" << diagnostic;
+        }
     } catch (...) {
         // The record is a courtesy; the last error below is what the caller relies on.
     }
@@ -60,7 +69,11 @@ void recordCurrentException(const std::exception& e) noexcept {
 
 void recordUnknownException() noexcept {
     try {
-        logDebug("Caught an exception not derived from std::exception");
+        logging::LogRecord(cDllLogger(), logging::Level::DEBUG)
+            << "Caught an exception not derived from std::exception";
+    } catch (...) {
+    }
+    try {
         setLastError("Unknown error: an exception not derived from std::exception was caught");
     } catch (...) {
     }
@@ -97,18 +110,5 @@ uint32_t copyCacheFileName(const std::string& name, char* buffer, uint32_t buffe
     std::memcpy(buffer, name.c_str(), static_cast<std::size_t>(needed));
     return bufferLength;
 }
-
-namespace {
-
-const logging::Logger& cInterfaceLogger() {
-    static const logging::Logger logger = logging::Logger::getLogger("mivo.io.vanteq.c_dll");
-    return logger;
-}
-
-} // namespace
-
-void logTrace(const std::string& message) { logging::LogRecord(cInterfaceLogger(), logging::Level::TRACE) << message; }
-
-void logDebug(const std::string& message) { logging::LogRecord(cInterfaceLogger(), logging::Level::DEBUG) << message; }
 
 }}} // namespace mivo::io::vanteq_c

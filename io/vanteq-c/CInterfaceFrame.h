@@ -3,6 +3,8 @@
 // UTF-8 arguments, and the conversions between UTF-8 text and paths.
 #pragma once
 
+#include "logger/Logger.h"
+
 #include <boost/filesystem/path.hpp>
 
 #include <cstdint>
@@ -50,8 +52,7 @@ std::string pathToUtf8(const boost::filesystem::path& path);
 // the name and NUL are written and the caller's length is returned.
 uint32_t copyCacheFileName(const std::string& name, char* buffer, uint32_t bufferLength);
 
-// Records of the C interface, on the logger "mivo.io.vanteq.c_dll".
-void logTrace(const std::string& message);
-void logDebug(const std::string& message);
+// The logger of every record of the C interface, "mivo.io.vanteq.c_dll".
+const logging::Logger& cDllLogger();
 
 }}} // namespace mivo::io::vanteq_c

@@ -7,6 +7,7 @@
 #include "io/vanteq-c/CInterfaceFrame.h"
 #include "io/vanteq/SQLiteCache.h"
 #include "io/vanteq/Vanteq.h"
+#include "logger/LogRecord.h"
 #include "sqlite/CppSQLite3.h"
 
 #include <omp.h>
@@ -19,6 +20,8 @@
 #include <string>
 
 using namespace mivo::io::vanteq_c;
+using mivo::logging::Level;
+using mivo::logging::LogRecord;
 
 namespace {
 
@@ -59,7 +62,7 @@ extern "C" {
 uint64_t vanteq_array_open_storage(int raw_calibration, const char* analysis_path) {
     return runGuarded<uint64_t>(0, [&]() -> uint64_t {
         requireNonNull(analysis_path, "vanteq_array_open_storage", "analysis_path");
-        logTrace(std::string("Opening ") + analysis_path + ", raw_calibration = " + std::to_string(raw_calibration));
+        LogRecord(cDllLogger(), Level::TRACE) << "Opening " << analysis_path << ", raw_calibration = " << raw_calibration;
         validateUtf8Argument(analysis_path);
         const boost::filesystem::path analysis = pathFromUtf8(analysis_path);
         (void)analysis;
@@ -70,7 +73,7 @@ uint64_t vanteq_array_open_storage(int raw_calibration, const char* analysis_pat
 void vanteq_array_close_storage(uint64_t handle) {
     // No handle can be open before storages exist, so there is nothing to release.
     runGuarded<int>(0, [&]() -> int {
-        logTrace("Closing handle " + std::to_string(handle));
+        LogRecord(cDllLogger(), Level::TRACE) << "Closing handle " << handle;
         return 1;
     });
 }
@@ -117,7 +120,7 @@ uint32_t vanteq_get_sqlite_cache_filename_v2(char* buffer, uint32_t buffer_lengt
                                              int all_variables) {
     return runGuarded<uint32_t>(0, [&]() -> uint32_t {
         requireNonNull(analysis_path, "vanteq_get_sqlite_cache_filename_v2", "analysis_path");
-        logTrace(std::string("Get SQLite cache for ") + analysis_path);
+        LogRecord(cDllLogger(), Level::TRACE) << "Get SQLite cache for " << analysis_path;
         if (buffer_length != 0)
             requireNonNull(buffer, "vanteq_get_sqlite_cache_filename_v2", "buffer");
         validateUtf8Argument(analysis_path);

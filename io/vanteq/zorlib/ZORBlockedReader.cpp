@@ -6,6 +6,7 @@
 #include "io/vanteq/VanteqExceptions.h"
 #include "io/vanteq/zorlib/ZORFileNames.h"
 #include "io/vanteq/zorlib/ZORResource.h"
+#include "logger/LogRecord.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <cstring>
@@ -23,18 +24,6 @@ uint16_t u16At(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[
 uint32_t u32At(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void traceWalkPosition(uint64_t /*position*/) {
-    // TRACE "We're now at position 0x" + position in lower-case hex, once the logger is in.
-}
-
-void traceResourceType(uint16_t /*type*/) {
-    // TRACE "Resource type = 0x" + type in lower-case hex, once the logger is in.
-}
-
-void warnEmptyContainerEntry(uint64_t /*offset*/) {
-    // WARN "ZOR: skipping container entry without data at offset " + offset, once the logger is in.
 }
 
 } // namespace
@@ -63,7 +52,8 @@ void checkIfZorExists(const fs::path& p) {
                                            "' is not a regular file (expecting name of analysis.zor)."));
 }
 
-ZORBlockedReader::ZORBlockedReader(const fs::path& p) : path_(checkAndGetZorPath(p)) {
+ZORBlockedReader::ZORBlockedReader(const fs::path& p)
+    : logger_(logging::Logger::getLogger("mivo.io.vanteq.zorblockedreader")), path_(checkAndGetZorPath(p)) {
     stream_.open(path_.string(), std::ios::in | std::ios::binary);
     if (!stream_.is_open()) MIVO_THROW(VanteqCannotOpenFileError("Can't open file: " + path_.string()));
     stream_.seekg(0, std::ios::end);
@@ -112,14 +102,14 @@ void ZORBlockedReader::formatError(const std::string& detail) const {
 uint64_t ZORBlockedReader::nextResource() {
     for (;;) {
         seek(position_);
-        traceWalkPosition(position_);
+        logging::LogRecord(logger_, logging::Level::TRACE) << "We're now at position 0x" << std::hex << position_;
         if (position_ == fileSize_) return 0;
 
         unsigned char head[8];
         read(reinterpret_cast<char*>(head), sizeof head);
         const uint32_t size = u32At(head);
         const uint16_t type = u16At(head + 4);
-        traceResourceType(type);
+        logging::LogRecord(logger_, logging::Level::TRACE) << "Resource type = 0x" << std::hex << type;
 
         if (type == MIVO::io::ZOR::RESTYPE_END_OF_CONTAINER) return 0;
 
@@ -158,7 +148,8 @@ uint64_t ZORBlockedReader::nextResource() {
         }
         if (entrySize == CONTAINER_ENTRY_HEAD_SIZE) {
             // Ending the walk here would silently drop every entry after this one.
-            warnEmptyContainerEntry(position_);
+            logging::LogRecord(logger_, logging::Level::WARN)
+                << "ZOR: skipping container entry without data at offset " << position_ << ".";
             advance();
             continue;
         }

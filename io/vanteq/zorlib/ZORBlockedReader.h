@@ -4,6 +4,8 @@
 // Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
+#include "logger/Logger.h"
+
 #include <boost/filesystem/path.hpp>
 #include <cstdint>
 #include <fstream>
@@ -55,6 +57,7 @@ public:
     const boost::filesystem::path& path() const { return path_; }
 
 private:
+    mivo::logging::Logger logger_;  // "mivo.io.vanteq.zorblockedreader"
     boost::filesystem::path path_;
     std::ifstream stream_;
     uint64_t fileSize_ = 0;

@@ -127,10 +127,15 @@ TEST(ZorWalkTest, FileCutInsideHeaderIsTheReadError) {
     EXPECT_EQ(messageOf<VanteqFileFormatError>([&] { walk(dir / "a"); }), "Error reading ZOR files.");
 }
 
-TEST(ZorWalkTest, EntryWithoutDataIsSkippedAndTheWalkGoesOn) {
+TEST(ZorWalkTest, EntryWithoutDataIsSkippedWithAWarningAndTheWalkGoesOn) {
     TempDir dir;
     mivo::test::writeFile(dir / "a", entry(std::string(12, '\0')) + entry(std::string(36, 'x')) + endOfContainer());
-    EXPECT_EQ(walk(dir / "a"), (std::vector<uint64_t>{24}));
+    ::testing::internal::CaptureStderr();
+    const std::vector<uint64_t> sizes = walk(dir / "a");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(sizes, (std::vector<uint64_t>{24}));
+    EXPECT_THAT(log, HasSubstr("[WARN ] mivo.io.vanteq.zorblockedreader: "
+                               "ZOR: skipping container entry without data at offset 0."));
 }
 
 TEST(ZorWalkTest, SizesThatCannotAdvanceOrLeaveTheFileAreFormatErrors) {

@@ -1,0 +1,145 @@
+// Deep copies of calibration objects, the copy error of a broken Clone, the
+// strategy numbers, and the interface's own range operations.
+#include "FakeTransformator.h"
+
+#include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/Clone.h"
+#include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/transformation/MeasurementModeInfo.h"
+
+#include <boost/exception/exception.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/pointer_cast.hpp>
+#include <boost/smart_ptr/bad_weak_ptr.hpp>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cal = mivo::calibration;
+using mivo::test::FakeTransformator;
+
+namespace {
+
+// A mode info whose Clone hands out an object of another family.
+class BrokenModeInfo : public cal::Transformation::MeasurementModeInfo {
+public:
+    boost::shared_ptr<cal::ICloneable> Clone() const override { return cal::createConstantsPhysicalTOF(); }
+};
+
+TEST(CalibrationStrategyTest, NumbersOfEveryModelAndConstantsClass) {
+    EXPECT_EQ(1, cal::CalibrationStrategy::TOF);
+    EXPECT_EQ(2, cal::CalibrationStrategy::VINDREL);
+    EXPECT_EQ(3, cal::CalibrationStrategy::FTMS);
+    EXPECT_EQ(4, cal::CalibrationStrategy::LINEAR);
+    EXPECT_EQ(6, cal::CalibrationStrategy::PSD);
+    EXPECT_EQ(7, cal::CalibrationStrategy::TELM1);
+    EXPECT_EQ(9, cal::CalibrationStrategy::TOF_TEMPERATURE_COMPENSATED);
+    EXPECT_EQ(10, cal::CalibrationStrategy::TELM2);
+    EXPECT_EQ(12, cal::CalibrationStrategy::TOF2);
+    EXPECT_EQ(13, cal::CalibrationStrategy::TOF2_TEMPERATURE_COMPENSATED);
+
+    const struct {
+        cal::ICalibrationConstantsFunctionalPtr constants;
+        int strategy;
+    } cases[] = {
+        {cal::createConstantsFunctionalTOF1(), 1},
+        {cal::createConstantsFunctionalVindrel(), 2},
+        {cal::createConstantsFunctionalFTMS04(), 3},
+        {cal::createConstantsFunctionalFTMS1356(), 3},
+        {cal::createConstantsFunctionalLinear(), 4},
+        {cal::createConstantsFunctionalTOF1TemperatureCompensation(0, 1, 0, {25.0},
+                                                                   cal::TemperatureCompensationMode(2)),
+         9},
+        {cal::createConstantsFunctionalTOF2(), 12},
+        {cal::createConstantsFunctionalTOF2TemperatureCompensation(), 13},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.strategy, c.constants->GetCalibrationStrategy()) << c.constants->ToString();
+}
+
+TEST(CloneTest, CopyIsIndependentOfTheSource) {
+    const cal::ICalibrationConstantsFunctionalPtr source = cal::createConstantsFunctionalTOF1(1, 2, 3, 5);
+    const cal::ICalibrationConstantsFunctionalPtr copy = cal::Clone(source);
+    ASSERT_NE(source.get(), copy.get());
+    EXPECT_TRUE(copy->IsEqual(source));
+    copy->SetCalibMode(7);
+    EXPECT_EQ(5, source->GetCalibMode());
+
+    const cal::IMeasurementModeInfoPtr info = boost::make_shared<cal::Transformation::MeasurementModeInfo>(1, 0, 2, 3);
+    const cal::IMeasurementModeInfoPtr infoCopy = cal::Clone(info);
+    info->SetPolarity(1);
+    EXPECT_EQ(0, infoCopy->GetPolarity());
+    EXPECT_EQ(3, infoCopy->GetMSMSLevel());
+}
+
+TEST(CloneTest, EmptySourceGivesEmptyCopy) {
+    EXPECT_FALSE(cal::Clone(cal::ICalibrationConstantsPhysicalPtr()));
+    EXPECT_FALSE(cal::CloneTransformator(cal::ICalibrationTransformatorPtr()));
+}
+
+TEST(CloneTest, CopyOfAnotherTypeRaisesPlainError) {
+    const cal::IMeasurementModeInfoPtr broken = boost::make_shared<BrokenModeInfo>();
+    try {
+        cal::Clone(broken);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("Error while cloning an object. It is not of type ICloneable. This means there's an error in an "
+                     "object's Clone() implementation.",
+                     e.what());
+        EXPECT_EQ(nullptr, dynamic_cast<const boost::exception*>(&e));
+    }
+}
+
+TEST(CloneTest, TransformatorCopyOwnsItsOwnConstants) {
+    const cal::ICalibrationTransformatorPtr source =
+        boost::make_shared<FakeTransformator>(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF());
+    source->SetCalibMode(3);
+    const cal::ICalibrationTransformatorPtr copy = cal::CloneTransformator(source);
+    ASSERT_NE(source.get(), copy.get());
+    copy->SetCalibMode(8);
+    EXPECT_EQ(3, source->GetCalibMode());
+    EXPECT_EQ(8, copy->GetCalibMode());
+    EXPECT_EQ(copy, copy->shared_from_this());
+}
+
+TEST(ICalibrationTransformatorTest, SharedFromThisNeedsAnOwningPointer) {
+    FakeTransformator unowned;
+    EXPECT_THROW(unowned.shared_from_this(), boost::bad_weak_ptr);
+}
+
+TEST(ICalibrationTransformatorTest, LegacySerializationFaceReachesTheSameOperations) {
+    const cal::ICalibrationTransformatorPtr t = boost::make_shared<FakeTransformator>();
+    const auto legacy = boost::dynamic_pointer_cast<mivo::wyrlegacy::ICalibSerialization>(t);
+    const auto face = boost::dynamic_pointer_cast<cal::ICalibrationSerializationTransformators>(t);
+    ASSERT_TRUE(legacy);
+    ASSERT_TRUE(face);
+    std::string viaLegacy, viaFace;
+    legacy->SerializeToString(viaLegacy);
+    face->SerializeToString(viaFace);
+    EXPECT_EQ("V3.0CFakeCalibrationConstants data ", viaLegacy);
+    EXPECT_EQ(viaFace, viaLegacy);
+    std::vector<unsigned char> blob;
+    legacy->SerializeToBlob(blob);
+    EXPECT_EQ(std::vector<unsigned char>{0x42}, blob);
+}
+
+TEST(ICalibrationTransformatorTest, DefaultRangeOperationsRefuse) {
+    const cal::ICalibrationTransformatorPtr t = boost::make_shared<FakeTransformator>();
+    try {
+        t->monotonicMassRange(500.0);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("monotonicMassRange() not yet implemented for this particular transformator.", e.what());
+        EXPECT_NE(nullptr, dynamic_cast<const boost::exception*>(&e));
+    }
+    try {
+        t->usableMassRange(1.0, 2.0);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("usableMassRange() not yet implemented for this particular transformator.", e.what());
+    }
+}
+
+} // namespace
