@@ -5,20 +5,58 @@
 
 #include "io/vanteq/SQLiteCache.h"
 #include "io/vanteq/VanteqExceptions.h"
+#include "sqlite/CppSQLite3.h"
+#include "tests/logger/CapturedOutput.h"
 #include "tests/support/CacheContentsStub.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace fs = boost::filesystem;
 
+// The logger configuration of this test program: the cache life cycle's records down
+// to DEBUG on the console, every other logger at INFO.
+extern "C" __attribute__((visibility("default"), used)) void mivo_logging_get_logconf(std::string* out) {
+    *out = "<mivo-logconf><sink name=\"console\" class=\"mivo.logging.ConsoleSink\"/>"
+           "<root level=\"INFO\"><sink ref=\"console\"/></root>"
+           "<logger name=\"mivo.io.vanteq\" level=\"DEBUG\"><sink ref=\"console\"/></logger>"
+           "<logger name=\"mivo.io.vanteq.c_dll\" level=\"INFO\"><sink ref=\"console\"/></logger>"
+           "</mivo-logconf>";
+}
+
 namespace {
+
+// A record of the cache life cycle as the console writes it, after date, time and thread.
+std::string line(const char* level, const std::string& text) {
+    return std::string("[") + level + "] mivo.io.vanteq: " + text + "\n";
+}
+
+std::string quotedPath(const fs::path& p) { return "\"" + p.string() + "\""; }
+
+ino_t inodeOf(const fs::path& p) {
+    struct stat s {};
+    EXPECT_EQ(0, ::stat(p.c_str(), &s)) << p;
+    return s.st_ino;
+}
+
+// Each expected record is in the log, in the given order.
+void expectInOrder(const std::string& log, const std::vector<std::string>& records) {
+    std::size_t from = 0;
+    for (const std::string& record : records) {
+        const std::size_t at = log.find(record, from);
+        ASSERT_NE(std::string::npos, at) << "missing or out of order: " << record << "in:\n" << log;
+        from = at + record.size();
+    }
+}
 
 std::string lastError() {
     char buffer[1024];
@@ -79,6 +117,77 @@ TEST_F(CacheFileNameTest, NameOfTheCacheBesideTheMainFile) {
     EXPECT_EQ(1, stub_.generations());
 }
 
+TEST_F(CacheFileNameTest, FirstRequestGeneratesAndTheSecondReusesTheSameFile) {
+    mivo::test::CapturedOutput first(STDOUT_FILENO);
+    neededLength();
+    expectInOrder(first.finish(),
+                  {line("INFO ", "Generating new SQLite cache in analysis directory: " + cacheName_)});
+    const ino_t inode = inodeOf(cacheName_);
+
+    mivo::test::CapturedOutput second(STDOUT_FILENO);
+    neededLength();
+    const std::string log = second.finish();
+    expectInOrder(log, {line("DEBUG", "Existing SQLite cache seems to be okay; re-using.")});
+    EXPECT_EQ(std::string::npos, log.find("Generating")) << log;
+    EXPECT_EQ(inode, inodeOf(cacheName_));
+    EXPECT_EQ(1, stub_.generations());
+}
+
+TEST_F(CacheFileNameTest, StaleCachesAreRegeneratedWithTheReasonLogged) {
+    const std::string cache = quotedPath(fs::path(cacheName_));
+    const std::string incompatible = line("DEBUG", "Existing SQLite cache '" + cache + "' found to be incompatible.");
+    const std::string generating = line("INFO ", "Generating new SQLite cache in analysis directory: " + cacheName_);
+    const auto grow = [](const fs::path& file) {
+        return [file] { std::ofstream(file.string(), std::ios::app | std::ios::binary) << 'x'; };
+    };
+    const auto sql = [this](const char* statement) {
+        return [this, statement] {
+            CppSQLite3DB db;
+            db.openFile(cacheName_);
+            db.executeUpdate(statement);
+        };
+    };
+    const std::vector<std::string> sizes = {
+        line("INFO ", "The SQLite cache was generated for differently-sized ZOR/XTR/IDX => inconsistent."),
+        line("INFO ", "Existing SQLite cache '" + cache +
+                          "' was generated for differently-sized ZOR/XTR/IDX => inconsistent."),
+        generating};
+    const std::vector<std::string> unreadable = {
+        line("DEBUG", "The SQLite cache has no readable schema information."), incompatible, generating};
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        int allVariables;
+        std::vector<std::string> records;
+    };
+    const std::vector<Case> cases = {
+        {"main file grew", grow(written_.main), 0, sizes},
+        {"index file grew", grow(written_.index), 0, sizes},
+        {"extra file grew", grow(written_.extra), 0, sizes},
+        {"other schema version", sql("UPDATE Info SET SchemaVersion = '1.6.2b'"), 0,
+         {line("DEBUG", "The SQLite cache has an incompatible schema version (1.6.2b)."), incompatible, generating}},
+        {"all variables wanted", [] {}, 1,
+         {line("DEBUG", "Caller requests all variables, but SQLite cache has only minimal set."), incompatible,
+          generating}},
+        {"junk", [this] { mivo::test::writeFile(cacheName_, std::string(3000, '\x7f')); }, 0, unreadable},
+        {"empty", [this] { mivo::test::writeFile(cacheName_, ""); }, 0, unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(cacheName_);
+        neededLength();
+        const int before = stub_.generations();
+        c.spoil();
+        mivo::test::CapturedOutput out(STDOUT_FILENO);
+        const uint32_t needed = neededLength(c.allVariables);
+        expectInOrder(out.finish(), c.records);
+        EXPECT_EQ(cacheName_.size() + 1, needed);
+        EXPECT_EQ(before + 1, stub_.generations());
+        neededLength(c.allVariables);
+        EXPECT_EQ(before + 1, stub_.generations());
+    }
+}
+
 TEST_F(CacheFileNameTest, ReturnRulesForShortExactAndLongBuffers) {
     const uint32_t needed = static_cast<uint32_t>(cacheName_.size() + 1);
     EXPECT_EQ(needed, neededLength());
@@ -135,6 +244,7 @@ TEST_F(CacheFileNameTest, MalformedMainFileFailsAndLeavesNoCache) {
 
 TEST_F(CacheFileNameTest, TemporaryCacheOutlivesTheCallOnlyWhenItsNameWasDelivered) {
     writeProtectAnalysisDirectory();
+    mivo::test::CapturedOutput out(STDOUT_FILENO);
     // Too short: the cache the caller cannot name is deleted again.
     char shortBuffer[8];
     const uint32_t needed = vanteq_get_sqlite_cache_filename(shortBuffer, sizeof shortBuffer, analysis_.c_str());
@@ -149,6 +259,9 @@ TEST_F(CacheFileNameTest, TemporaryCacheOutlivesTheCallOnlyWhenItsNameWasDeliver
     EXPECT_TRUE(fs::is_regular_file(cache));
     EXPECT_FALSE(fs::exists(cacheName_));
     EXPECT_EQ(2, stub_.generations());
+    expectInOrder(out.finish(),
+                  {line("INFO ", "Directory of ZOR file, '" + quotedPath(analysis_) + "', write-protected."),
+                   line("INFO ", "Generating new SQLite cache in tmpdir: " + cache.string())});
 }
 
 } // namespace
