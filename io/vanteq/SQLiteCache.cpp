@@ -4,6 +4,7 @@
 #include "io/vanteq/SQLiteCache.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq/CacheGenerator.h"
 #include "io/vanteq/Vanteq.h"
 #include "io/vanteq/VanteqExceptions.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
@@ -73,9 +74,12 @@ void writeContents(const fs::path& zorPath, CppSQLite3DB& db, const Vanteq::Vari
         std::lock_guard<std::mutex> lock(seamMutex());
         writer = contentWriterSeam();
     }
-    if (!writer)
-        MIVO_THROW(VanteqCacheError("The SQLite cache generator is not part of this build yet."));
-    writer(zorPath, db, prefs.mode == 2, prefs.requestedVariables);
+    if (writer) {
+        writer(zorPath, db, prefs.mode == 2, prefs.requestedVariables);
+        return;
+    }
+    // Its construction fills every table; its end finalises its prepared statements.
+    vanteq::CacheGenerator generator(zorPath, db, prefs.mode == 2, prefs.requestedVariables);
 }
 
 // Writes a line to the cache path itself: the plainest test that the directory takes

@@ -84,12 +84,11 @@ CSpec1dPiecewiseElem::Place CSpec1dPiecewiseElem::Locate(double x, unsigned int&
     return place;
 }
 
-std::unique_ptr<CFuncBaseElem> CSpec1dConstElem::Clone() const { return std::make_unique<CSpec1dConstElem>(*this); }
-
-double CSpec1dConstElem::ResultAt(Place place, unsigned int i) const {
+template <class Inside>
+double CSpec1dPiecewiseElem::ResultAt(Place place, unsigned int i, double x, Inside inside) const {
     switch (place) {
     case Place::Interval:
-        return m_vY[i];
+        return inside(i, x);
     case Place::Right:
         return m_vY[m_vX.size() - 1];
     case Place::Left:
@@ -100,20 +99,32 @@ double CSpec1dConstElem::ResultAt(Place place, unsigned int i) const {
     return 0.0;
 }
 
-double CSpec1dConstElem::Value(const CFunctionImp&, double x, int) const {
+template <class Inside>
+double CSpec1dPiecewiseElem::ValueWith(double x, Inside inside) const {
     unsigned int i = 0;
     const Place place = Locate(x, i);
-    return ResultAt(place, i);
+    return ResultAt(place, i, x, inside);
 }
 
-void CSpec1dConstElem::Values(const CFunctionImp&, const std::vector<double>& x, std::vector<double>& y,
-                              int) const {
+template <class Inside>
+void CSpec1dPiecewiseElem::ValuesWith(const std::vector<double>& x, std::vector<double>& y, Inside inside) const {
     y.resize(x.size());
     unsigned int j = 0;
     for (std::size_t k = 0; k < x.size(); ++k) {
         const Place place = LocateFrom(x[k], j);
-        y[k] = ResultAt(place, j);
+        y[k] = ResultAt(place, j, x[k], inside);
     }
+}
+
+std::unique_ptr<CFuncBaseElem> CSpec1dConstElem::Clone() const { return std::make_unique<CSpec1dConstElem>(*this); }
+
+double CSpec1dConstElem::Value(const CFunctionImp&, double x, int) const {
+    return ValueWith(x, [this](unsigned int i, double) { return m_vY[i]; });
+}
+
+void CSpec1dConstElem::Values(const CFunctionImp&, const std::vector<double>& x, std::vector<double>& y,
+                              int) const {
+    ValuesWith(x, y, [this](unsigned int i, double) { return m_vY[i]; });
 }
 
 double CSpec1dConstElem::Derivative(const CFunctionImp&, double, int) const { return 0.0; }
@@ -122,36 +133,18 @@ std::unique_ptr<CFuncBaseElem> CSpec1dLinearElem::Clone() const {
     return std::make_unique<CSpec1dLinearElem>(*this);
 }
 
-double CSpec1dLinearElem::ResultAt(Place place, unsigned int i, double x) const {
-    switch (place) {
-    case Place::Interval: {
-        const double t = (x - m_vX[i]) / (m_vX[i + 1] - m_vX[i]);
-        return (1 - t) * m_vY[i] + t * m_vY[i + 1];
-    }
-    case Place::Right:
-        return m_vY[m_vX.size() - 1];
-    case Place::Left:
-        return m_vY[0];
-    case Place::None:
-        break;
-    }
-    return 0.0;
+double CSpec1dLinearElem::Interpolate(unsigned int i, double x) const {
+    const double t = (x - m_vX[i]) / (m_vX[i + 1] - m_vX[i]);
+    return (1 - t) * m_vY[i] + t * m_vY[i + 1];
 }
 
 double CSpec1dLinearElem::Value(const CFunctionImp&, double x, int) const {
-    unsigned int i = 0;
-    const Place place = Locate(x, i);
-    return ResultAt(place, i, x);
+    return ValueWith(x, [this](unsigned int i, double at) { return Interpolate(i, at); });
 }
 
 void CSpec1dLinearElem::Values(const CFunctionImp&, const std::vector<double>& x, std::vector<double>& y,
                                int) const {
-    y.resize(x.size());
-    unsigned int j = 0;
-    for (std::size_t k = 0; k < x.size(); ++k) {
-        const Place place = LocateFrom(x[k], j);
-        y[k] = ResultAt(place, j, x[k]);
-    }
+    ValuesWith(x, y, [this](unsigned int i, double at) { return Interpolate(i, at); });
 }
 
 double CSpec1dLinearElem::Derivative(const CFunctionImp&, double x, int) const {

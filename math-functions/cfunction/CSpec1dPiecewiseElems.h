@@ -28,11 +28,20 @@ protected:
     Place Locate(double x, unsigned int& i) const;
     // The same search from a caller-held start, for the batch forms.
     Place LocateFrom(double x, unsigned int& i) const;
+    // Point and batch evaluation for both kinds: inside(i, x) is the kind's value in interval i;
+    // beyond the outer knots the value is that of the nearer knot, and 0 for NaN.
+    template <class Inside>
+    double ValueWith(double x, Inside inside) const;
+    template <class Inside>
+    void ValuesWith(const std::vector<double>& x, std::vector<double>& y, Inside inside) const;
 
     std::vector<double> m_vX;
     std::vector<double> m_vY;
 
 private:
+    template <class Inside>
+    double ResultAt(Place place, unsigned int i, double x, Inside inside) const;
+
     PerThreadStateId m_tssInterval;
 };
 
@@ -47,9 +56,6 @@ public:
                 int mode) const override;
     double Derivative(const CFunctionImp& container, double x, int mode) const override;
     int GetType() const override { return SPEC1D_CONST; }
-
-private:
-    double ResultAt(Place place, unsigned int i) const;
 };
 
 class CSpec1dLinearElem : public CSpec1dPiecewiseElem {
@@ -65,7 +71,7 @@ public:
     int GetType() const override { return SPEC1D_LINEAR; }
 
 private:
-    double ResultAt(Place place, unsigned int i, double x) const;
+    double Interpolate(unsigned int i, double x) const;
 };
 
 }} // namespace mivo::math

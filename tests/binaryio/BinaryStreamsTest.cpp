@@ -124,8 +124,28 @@ struct SeekCase {
     std::int64_t start;
     int from;
     std::int64_t offset;
-    std::int64_t expected; // -1: "Read position" failure, position unchanged
+    std::int64_t expected; // -1: a position failure, position unchanged
 };
+
+// One seek case on a stream of the ten bytes, for the read and the write position alike:
+// from c.start, a seek either lands on c.expected or raises the error and stays put.
+template <class Seek, class Tell>
+void expectSeek(const SeekCase& c, Seek seek, Tell tell, const char* error) {
+    seek(origin::begin, c.start);
+    if (c.expected >= 0) {
+        seek(static_cast<origin::type>(c.from), c.offset);
+        EXPECT_EQ(c.expected, tell()) << c.from << " " << c.offset;
+        return;
+    }
+    try {
+        seek(static_cast<origin::type>(c.from), c.offset);
+        ADD_FAILURE() << "no failure for " << c.from << " " << c.offset;
+    } catch (const BinaryFailure& e) {
+        EXPECT_EQ(StreamError::positionOutOfBounds, e.code().value());
+        EXPECT_STREQ(error, e.what());
+    }
+    EXPECT_EQ(c.start, tell());
+}
 
 TEST(IHeapBinary, SetReadPosStaysWithinZeroAndSize) {
     const std::int64_t minOffset = std::numeric_limits<std::int64_t>::min();
@@ -140,20 +160,9 @@ TEST(IHeapBinary, SetReadPosStaysWithinZeroAndSize) {
     };
     for (const SeekCase& c : cases) {
         IHeapBinary in(tenBytes.data(), tenBytes.size());
-        in.setReadPos(origin::begin, c.start);
-        if (c.expected >= 0) {
-            in.setReadPos(static_cast<origin::type>(c.from), c.offset);
-            EXPECT_EQ(c.expected, in.getReadPos()) << c.from << " " << c.offset;
-            continue;
-        }
-        try {
-            in.setReadPos(static_cast<origin::type>(c.from), c.offset);
-            ADD_FAILURE() << "no failure for " << c.from << " " << c.offset;
-        } catch (const BinaryFailure& e) {
-            EXPECT_EQ(StreamError::positionOutOfBounds, e.code().value());
-            EXPECT_STREQ("Read position: Binary position out of bounds", e.what());
-        }
-        EXPECT_EQ(c.start, in.getReadPos());
+        expectSeek(
+            c, [&](origin::type from, std::int64_t offset) { in.setReadPos(from, offset); },
+            [&] { return in.getReadPos(); }, "Read position: Binary position out of bounds");
     }
 }
 
@@ -204,6 +213,28 @@ TEST(IHeapBinary, FailureCarriesFunctionFileAndLineButNoTrace) {
     }
 }
 
+namespace {
+
+// One value of each primitive type, read in this order by both primitive tests.
+struct Primitives {
+    unsigned char u8 = 0;
+    std::uint16_t u16 = 0;
+    std::uint32_t u32 = 0;
+    std::int32_t i32 = 0;
+    std::uint64_t u64 = 0;
+    double f64 = 0;
+    float f32 = 0;
+    bool flag = false;
+};
+
+Primitives readPrimitives(IHeapBinary& in) {
+    Primitives p;
+    in >> p.u8 >> p.u16 >> p.u32 >> p.i32 >> p.u64 >> p.f64 >> p.f32 >> p.flag;
+    return p;
+}
+
+} // namespace
+
 TEST(PrimitiveReads, DecodeLittleEndianValues) {
     const std::vector<unsigned char> bytes = {
         0xAB,                                           // u8
@@ -216,24 +247,17 @@ TEST(PrimitiveReads, DecodeLittleEndianValues) {
         0x02, 0x00,                                     // bool true, false
     };
     IHeapBinary in(bytes.data(), bytes.size());
-    unsigned char u8 = 0;
-    std::uint16_t u16 = 0;
-    std::uint32_t u32 = 0;
-    std::int32_t i32 = 0;
-    std::uint64_t u64 = 0;
-    double f64 = 0;
-    float f32 = 0;
-    bool yes = false;
+    const Primitives p = readPrimitives(in);
     bool no = true;
-    in >> u8 >> u16 >> u32 >> i32 >> u64 >> f64 >> f32 >> yes >> no;
-    EXPECT_EQ(0xAB, u8);
-    EXPECT_EQ(0x1234, u16);
-    EXPECT_EQ(0x12345678u, u32);
-    EXPECT_EQ(-2, i32);
-    EXPECT_EQ(0x0102030405060708u, u64);
-    EXPECT_EQ(1.5, f64);
-    EXPECT_EQ(-2.5f, f32);
-    EXPECT_TRUE(yes);
+    in >> no;
+    EXPECT_EQ(0xAB, p.u8);
+    EXPECT_EQ(0x1234, p.u16);
+    EXPECT_EQ(0x12345678u, p.u32);
+    EXPECT_EQ(-2, p.i32);
+    EXPECT_EQ(0x0102030405060708u, p.u64);
+    EXPECT_EQ(1.5, p.f64);
+    EXPECT_EQ(-2.5f, p.f32);
+    EXPECT_TRUE(p.flag);
     EXPECT_FALSE(no);
     EXPECT_TRUE(in.isEof());
 }
@@ -243,23 +267,15 @@ TEST(PrimitiveWrites, AreTheTwinsOfTheReads) {
     out << static_cast<unsigned char>(7) << std::uint16_t{0x1234} << std::uint32_t{0xDEADBEEF} << std::int32_t{-5}
         << std::uint64_t{0x1122334455667788u} << 0.25 << 3.5f << true;
     IHeapBinary in(out.data().data(), out.data().size());
-    unsigned char u8 = 0;
-    std::uint16_t u16 = 0;
-    std::uint32_t u32 = 0;
-    std::int32_t i32 = 0;
-    std::uint64_t u64 = 0;
-    double f64 = 0;
-    float f32 = 0;
-    bool flag = false;
-    in >> u8 >> u16 >> u32 >> i32 >> u64 >> f64 >> f32 >> flag;
-    EXPECT_EQ(7, u8);
-    EXPECT_EQ(0x1234, u16);
-    EXPECT_EQ(0xDEADBEEFu, u32);
-    EXPECT_EQ(-5, i32);
-    EXPECT_EQ(0x1122334455667788u, u64);
-    EXPECT_EQ(0.25, f64);
-    EXPECT_EQ(3.5f, f32);
-    EXPECT_TRUE(flag);
+    const Primitives p = readPrimitives(in);
+    EXPECT_EQ(7, p.u8);
+    EXPECT_EQ(0x1234, p.u16);
+    EXPECT_EQ(0xDEADBEEFu, p.u32);
+    EXPECT_EQ(-5, p.i32);
+    EXPECT_EQ(0x1122334455667788u, p.u64);
+    EXPECT_EQ(0.25, p.f64);
+    EXPECT_EQ(3.5f, p.f32);
+    EXPECT_TRUE(p.flag);
     EXPECT_EQ(out.data()[1], 0x34) << "little-endian on disk";
 }
 
@@ -295,20 +311,9 @@ TEST(OHeapBinary, SetWritePosCannotLeaveTheWrittenBytes) {
     for (const SeekCase& c : cases) {
         OHeapBinary out;
         out.write(tenBytes.data(), tenBytes.size());
-        out.setWritePos(origin::begin, c.start);
-        if (c.expected >= 0) {
-            out.setWritePos(static_cast<origin::type>(c.from), c.offset);
-            EXPECT_EQ(c.expected, out.getWritePos()) << c.from << " " << c.offset;
-            continue;
-        }
-        try {
-            out.setWritePos(static_cast<origin::type>(c.from), c.offset);
-            ADD_FAILURE() << "no failure for " << c.from << " " << c.offset;
-        } catch (const BinaryFailure& e) {
-            EXPECT_EQ(StreamError::positionOutOfBounds, e.code().value());
-            EXPECT_STREQ("Write position: Binary position out of bounds", e.what());
-        }
-        EXPECT_EQ(c.start, out.getWritePos());
+        expectSeek(
+            c, [&](origin::type from, std::int64_t offset) { out.setWritePos(from, offset); },
+            [&] { return out.getWritePos(); }, "Write position: Binary position out of bounds");
         EXPECT_EQ(10, out.getSize());
     }
 }

@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace cal = mivo::calibration;
@@ -72,6 +73,29 @@ TEST(CloneTest, CopyIsIndependentOfTheSource) {
     info->SetPolarity(1);
     EXPECT_EQ(0, infoCopy->GetPolarity());
     EXPECT_EQ(3, infoCopy->GetMSMSLevel());
+}
+
+TEST(CloneTest, CopyOfEveryFunctionalFamilyHasItsClassValuesAndModes) {
+    const cal::ICalibrationConstantsFunctionalFTMS04Ptr ftms04 = cal::createConstantsFunctionalFTMS04(2, 3, 4);
+    ftms04->SetFtmsRawMode(1);
+    const cal::ICalibrationConstantsFunctionalFTMS1356Ptr ftms1356 = cal::createConstantsFunctionalFTMS1356(1, 2, 3, 5);
+    ftms1356->SetFtmsRawMode(1);
+    const cal::ICalibrationConstantsFunctionalPtr sources[] = {
+        cal::createConstantsFunctionalTOF1(1, 2, 3, 5),
+        cal::createConstantsFunctionalTOF2(1, 2, 3, 4, 5),
+        cal::createConstantsFunctionalVindrel(1, 2, 3),
+        cal::createConstantsFunctionalLinear(),
+        ftms04,
+        ftms1356,
+    };
+    for (const cal::ICalibrationConstantsFunctionalPtr& source : sources) {
+        const cal::ICalibrationConstantsFunctionalPtr copy = cal::Clone(source);
+        ASSERT_NE(source.get(), copy.get());
+        EXPECT_EQ(typeid(*source), typeid(*copy));
+        EXPECT_TRUE(copy->IsEqual(source)) << source->ToString();
+        EXPECT_EQ(source->GetCalibrationStrategy(), copy->GetCalibrationStrategy());
+        EXPECT_EQ(source->ToString(), copy->ToString());
+    }
 }
 
 TEST(CloneTest, EmptySourceGivesEmptyCopy) {

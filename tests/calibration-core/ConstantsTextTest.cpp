@@ -41,6 +41,16 @@ bool sameBits(double a, double b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+// Temperatures, correction factors and compensation mode of a compensated object, in this order.
+std::vector<double> compensationValues(const cal::ICloneablePtr& object) {
+    auto t = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTemperatureCompensation>(object);
+    std::vector<double> v = t->GetTemperatures();
+    for (double f : t->GetCorrectionFactors())
+        v.push_back(f);
+    v.push_back(t->GetCompensationMode());
+    return v;
+}
+
 TEST(ConstantsTextTest, DefaultObjectsWriteTheirValuesEachFollowedByOneBlank) {
     const struct {
         cal::ICloneablePtr object;
@@ -155,11 +165,7 @@ TEST(ConstantsTextTest, EveryValueReadsBackBitExactly) {
          },
          [] { return cal::createConstantsFunctionalTOF1TemperatureCompensation(0, 1, 0, {}, Mode(0)); },
          [](const cal::ICloneablePtr& o) {
-             auto t = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTemperatureCompensation>(o);
-             std::vector<double> v = t->GetTemperatures();
-             for (double f : t->GetCorrectionFactors())
-                 v.push_back(f);
-             v.push_back(t->GetCompensationMode());
+             std::vector<double> v = compensationValues(o);
              auto tof = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTOF1>(o);
              v.insert(v.end(), {tof->GetC0(), tof->GetC1(), tof->GetC2()});
              return v;
@@ -171,11 +177,7 @@ TEST(ConstantsTextTest, EveryValueReadsBackBitExactly) {
          },
          [] { return cal::createConstantsFunctionalTOF2TemperatureCompensation(); },
          [](const cal::ICloneablePtr& o) {
-             auto t = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTemperatureCompensation>(o);
-             std::vector<double> v = t->GetTemperatures();
-             for (double f : t->GetCorrectionFactors())
-                 v.push_back(f);
-             v.push_back(t->GetCompensationMode());
+             std::vector<double> v = compensationValues(o);
              auto tof2 = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTOF2>(o);
              v.insert(v.end(), {tof2->GetC0(), tof2->GetC1(), tof2->GetC2(), tof2->GetC3(), tof2->GetDm()});
              return v;

@@ -3,6 +3,7 @@
 // copies, deterministic values on shared bar ends, and evaluation from many threads while
 // other functions are created and destroyed.
 #include "math-functions/cfunction/CFixedElementFunction.h"
+#include "tests/math-functions/FunctionTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -11,13 +12,7 @@
 
 namespace mivo { namespace math { namespace {
 
-std::unique_ptr<CFixedElementFunction> build(unsigned int kind, const std::vector<double>& x,
-                                             const std::vector<double>& y) {
-    auto f = std::make_unique<CFixedElementFunction>(kind);
-    int status = 0;
-    f->Init(x, y, status);
-    return f;
-}
+const auto build = &test::build<CFixedElementFunction>;
 
 struct Sample {
     double x, value;

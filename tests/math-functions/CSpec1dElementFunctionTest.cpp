@@ -1,6 +1,7 @@
 // Tests of the spectrum element function container: the element built for each kind, its
 // two points, the errors of an empty or failed build on every operation, and deep copies.
 #include "math-functions/cfunction/CSpec1dElementFunction.h"
+#include "tests/math-functions/FunctionTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +10,7 @@
 
 namespace mivo { namespace math { namespace {
 
-template <class F>
-std::string messageOf(F f) {
-    try {
-        f();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return "no error";
-}
+using test::messageOf;
 
 TEST(CSpec1dElementFunction, KindSelectsElement) {
     const std::pair<unsigned int, int> kinds[] = {

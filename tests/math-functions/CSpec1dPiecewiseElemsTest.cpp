@@ -4,6 +4,7 @@
 #include "math-functions/cfunction/CSpec1dPiecewiseElems.h"
 
 #include "math-functions/cfunction/CSpec1dElementFunction.h"
+#include "tests/math-functions/FunctionTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,10 @@ const std::vector<double> kX{0, 1, 2, 3};
 const std::vector<double> kY{10, 20, 30, 40};
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
+// Over the table above unless a test gives its own.
 std::unique_ptr<CSpec1dElementFunction> build(unsigned int kind, const std::vector<double>& x = kX,
                                               const std::vector<double>& y = kY) {
-    auto f = std::make_unique<CSpec1dElementFunction>(kind);
-    int status = 0;
-    f->Init(x, y, status);
-    return f;
+    return test::build(kind, x, y);
 }
 
 struct PointCase {

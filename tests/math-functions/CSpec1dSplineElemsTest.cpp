@@ -5,6 +5,7 @@
 
 #include "math-functions/cfunction/CSpec1dElementFunction.h"
 #include "math-functions/splines/CAkima.h"
+#include "tests/math-functions/FunctionTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +14,10 @@
 
 namespace mivo { namespace math { namespace {
 
+using test::build;
+using test::messageOf;
+
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::unique_ptr<CSpec1dElementFunction> build(unsigned int kind, const std::vector<double>& x,
-                                              const std::vector<double>& y) {
-    auto f = std::make_unique<CSpec1dElementFunction>(kind);
-    int status = 0;
-    f->Init(x, y, status);
-    return f;
-}
-
-template <class F>
-std::string messageOf(F f) {
-    try {
-        f();
-    } catch (const std::invalid_argument& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 struct Case {
     unsigned int kind;

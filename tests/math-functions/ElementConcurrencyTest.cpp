@@ -2,6 +2,7 @@
 // once, and that objects created and destroyed meanwhile never meet another object's
 // per-thread search hint.
 #include "math-functions/cfunction/CSpec1dElementFunction.h"
+#include "tests/math-functions/FunctionTestUtil.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -11,13 +12,7 @@
 
 namespace mivo { namespace math { namespace {
 
-std::unique_ptr<CSpec1dElementFunction> build(unsigned int kind, const std::vector<double>& x,
-                                              const std::vector<double>& y) {
-    auto f = std::make_unique<CSpec1dElementFunction>(kind);
-    int status = 0;
-    f->Init(x, y, status);
-    return f;
-}
+using test::build;
 
 // Deterministic pseudo-random values in [lo, hi).
 std::vector<double> samples(std::size_t n, double lo, double hi) {

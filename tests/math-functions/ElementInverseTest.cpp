@@ -3,6 +3,7 @@
 // relative residual), their batch forms, and searches that cannot succeed.
 #include "math-functions/cfunction/CFixedElementFunction.h"
 #include "math-functions/cfunction/CSpec1dElementFunction.h"
+#include "tests/math-functions/FunctionTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +12,9 @@
 
 namespace mivo { namespace math { namespace {
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+using test::build;
 
-template <class Imp>
-std::unique_ptr<Imp> build(unsigned int kind, const std::vector<double>& x, const std::vector<double>& y) {
-    auto f = std::make_unique<Imp>(kind);
-    int status = 0;
-    f->Init(x, y, status);
-    return f;
-}
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const auto square = [] {
     return build<CSpec1dElementFunction>(CFuncBaseElem::SPEC1D_INT_POLYNOM_X_ALL, {0, 4}, {0, 0, 1});

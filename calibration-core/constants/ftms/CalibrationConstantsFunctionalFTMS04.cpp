@@ -1,13 +1,11 @@
 // FTMS04 functional constants: calib-mode check, equality, text form and dump.
 #include "calibration-core/constants/ftms/CalibrationConstantsFunctionalFTMS04.h"
 
-#include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/constants/ConstantsEquality.h"
 #include "calibration-core/constants/ConstantsText.h"
 #include "calibration-core/constants/ftms/FTMSFunctionalText.h"
 #include "diagnostics/ThrowHelpers.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
 #include <ostream>
@@ -16,27 +14,19 @@
 namespace mivo { namespace calibration { namespace Constants {
 
 CalibrationConstantsFunctionalFTMS04::CalibrationConstantsFunctionalFTMS04()
-    : LinearFunctionalConstants(0.0, 1.0), m_ftmsRawMode(0), m_calibMode(0) {}
+    : LinearFunctionalConstants(0.0, 1.0), FTMSFunctionalConstantsBase(0) {}
 
 CalibrationConstantsFunctionalFTMS04::CalibrationConstantsFunctionalFTMS04(double beta, double freqHigh)
-    : LinearFunctionalConstants(-beta, freqHigh), m_ftmsRawMode(0), m_calibMode(0) {}
+    : LinearFunctionalConstants(-beta, freqHigh), FTMSFunctionalConstantsBase(0) {}
 
 CalibrationConstantsFunctionalFTMS04::CalibrationConstantsFunctionalFTMS04(double beta, double freqHigh, int calibMode)
-    : LinearFunctionalConstants(-beta, freqHigh), m_ftmsRawMode(0), m_calibMode(calibMode) {}
-
-boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalFTMS04::Clone() const {
-    return boost::make_shared<CalibrationConstantsFunctionalFTMS04>(*this);
-}
+    : LinearFunctionalConstants(-beta, freqHigh), FTMSFunctionalConstantsBase(calibMode) {}
 
 void CalibrationConstantsFunctionalFTMS04::SetCalibMode(const int& calibMode) {
     if (calibMode != 0 && calibMode != 4)
         MIVO_THROW(std::invalid_argument(
             "CalibrationConstantsFunctionalFTMS04::SetCalibMode: Invalid FTMS mode: 0 or 4 are possible"));
-    m_calibMode = calibMode;
-}
-
-int CalibrationConstantsFunctionalFTMS04::GetCalibrationStrategy() const {
-    return CalibrationStrategy::FTMS;
+    storeCalibMode(calibMode);
 }
 
 bool CalibrationConstantsFunctionalFTMS04::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
@@ -66,8 +56,8 @@ std::string CalibrationConstantsFunctionalFTMS04::Deserialize(std::string text) 
 std::string CalibrationConstantsFunctionalFTMS04::ToString() const {
     std::ostringstream os = makeDumpStream();
     os << "\tCalibrationConstantsFunctionalFTMS04[ " << std::endl;
-    os << "\t\tbeta = " << GetBeta() << ", freq high = " << GetFreqHigh() << ", calib mode = " << m_calibMode
-       << ", ftms raw mode = " << m_ftmsRawMode << std::endl;
+    os << "\t\tbeta = " << GetBeta() << ", freq high = " << GetFreqHigh() << ", calib mode = " << GetCalibMode()
+       << ", ftms raw mode = " << GetFtmsRawMode() << std::endl;
     os << "\t] " << std::endl;
     return os.str();
 }

@@ -4,6 +4,7 @@
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/constants/LinearFunctionalConstants.h"
+#include "calibration-core/constants/ftms/FTMSFunctionalConstantsBase.h"
 #include "calibration-core/constants/ftms/ICalibrationConstantsFunctionalFTMS.h"
 
 namespace mivo { namespace calibration { namespace Constants {
@@ -11,7 +12,8 @@ namespace mivo { namespace calibration { namespace Constants {
 class CalibrationConstantsFunctionalFTMS04 : public virtual ICalibrationConstantsFunctionalFTMS04,
                                              public virtual ICalibrationSerializationConstants,
                                              public virtual ICalibrationDeserializationConstants,
-                                             public virtual LinearFunctionalConstants {
+                                             public virtual LinearFunctionalConstants,
+                                             public FTMSFunctionalConstantsBase<CalibrationConstantsFunctionalFTMS04> {
 public:
     // beta = -0 (c0 = 0), freq high 1, calib mode 0, ftms raw mode 0.
     CalibrationConstantsFunctionalFTMS04();
@@ -20,19 +22,10 @@ public:
     CalibrationConstantsFunctionalFTMS04(double beta, double freqHigh, int calibMode);
     CalibrationConstantsFunctionalFTMS04(const CalibrationConstantsFunctionalFTMS04&) = default;
 
-    boost::shared_ptr<ICloneable> Clone() const override;
-
-    int GetCalibMode() const override { return m_calibMode; }
     // 0 or 4, else std::invalid_argument and the mode is kept.
     void SetCalibMode(const int& calibMode) override;
     bool IsEqual(ICalibrationConstantsFunctionalPtr other) const override;
-    int GetCalibrationStrategy() const override;
-    void AssimilateIndexOffset(double) override { m_ftmsRawMode = 0; }
     std::string ToString() const override;
-
-    int GetFtmsRawMode() const override { return m_ftmsRawMode; }
-    void SetFtmsRawMode(const int& ftmsRawMode) override { m_ftmsRawMode = ftmsRawMode; }
-    bool IsFtmsFlagSet() const override { return false; }
 
     double GetBeta() const override { return -GetC0(); }
     void SetBeta(const double& beta) override { SetC0(-beta); }
@@ -43,10 +36,6 @@ public:
     // the physical text that follows.
     void Serialize(std::string& out) const override;
     std::string Deserialize(std::string text) override;
-
-private:
-    int m_ftmsRawMode;
-    int m_calibMode;
 };
 
 }}} // namespace mivo::calibration::Constants

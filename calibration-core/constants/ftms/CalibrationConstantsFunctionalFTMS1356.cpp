@@ -1,13 +1,11 @@
 // FTMS1356 functional constants: calib-mode checks, equality, text form and dump.
 #include "calibration-core/constants/ftms/CalibrationConstantsFunctionalFTMS1356.h"
 
-#include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/constants/ConstantsEquality.h"
 #include "calibration-core/constants/ConstantsText.h"
 #include "calibration-core/constants/ftms/FTMSFunctionalText.h"
 #include "diagnostics/ThrowHelpers.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
 #include <ostream>
@@ -32,30 +30,22 @@ int checkedConstructorMode(int calibMode) {
 } // namespace
 
 CalibrationConstantsFunctionalFTMS1356::CalibrationConstantsFunctionalFTMS1356()
-    : QuadraticFunctionalConstants(0.0, 1.0, 0.0), m_ftmsRawMode(0), m_calibMode(1) {
+    : QuadraticFunctionalConstants(0.0, 1.0, 0.0), FTMSFunctionalConstantsBase(1) {
     SetPlainQuadratic(false);
 }
 
 CalibrationConstantsFunctionalFTMS1356::CalibrationConstantsFunctionalFTMS1356(double alpha, double beta,
                                                                                double freqHigh, int calibMode)
-    : QuadraticFunctionalConstants(beta, freqHigh, alpha), m_ftmsRawMode(0),
-      m_calibMode(checkedConstructorMode(calibMode)) {
+    : QuadraticFunctionalConstants(beta, freqHigh, alpha),
+      FTMSFunctionalConstantsBase(checkedConstructorMode(calibMode)) {
     SetPlainQuadratic(calibMode == 3 || calibMode == 6);
-}
-
-boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalFTMS1356::Clone() const {
-    return boost::make_shared<CalibrationConstantsFunctionalFTMS1356>(*this);
 }
 
 void CalibrationConstantsFunctionalFTMS1356::SetCalibMode(const int& calibMode) {
     if (!isFTMS1356Mode(calibMode))
         MIVO_THROW(std::invalid_argument(
             "CalibrationConstantsFunctionalFTMS1356::SetCalibMode: Invalid FTMS Mode: 1, 3, 5 and 6 are valid"));
-    m_calibMode = calibMode;
-}
-
-int CalibrationConstantsFunctionalFTMS1356::GetCalibrationStrategy() const {
-    return CalibrationStrategy::FTMS;
+    storeCalibMode(calibMode);
 }
 
 bool CalibrationConstantsFunctionalFTMS1356::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
@@ -89,7 +79,7 @@ std::string CalibrationConstantsFunctionalFTMS1356::ToString() const {
     std::ostringstream os = makeDumpStream();
     os << "\tCalibrationConstantsFunctionalFTMS1356[ " << std::endl;
     os << "\t\talpha = " << GetC2() << ", beta = " << GetC0() << ", freq high = " << GetC1()
-       << ", calib mode = " << m_calibMode << ", ftms raw mode = " << m_ftmsRawMode;
+       << ", calib mode = " << GetCalibMode() << ", ftms raw mode = " << GetFtmsRawMode();
     os << "\t] " << std::endl;
     return os.str();
 }

@@ -4,6 +4,7 @@
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/constants/QuadraticFunctionalConstants.h"
+#include "calibration-core/constants/ftms/FTMSFunctionalConstantsBase.h"
 #include "calibration-core/constants/ftms/ICalibrationConstantsFunctionalFTMS.h"
 
 namespace mivo { namespace calibration { namespace Constants {
@@ -11,7 +12,9 @@ namespace mivo { namespace calibration { namespace Constants {
 class CalibrationConstantsFunctionalFTMS1356 : public virtual ICalibrationConstantsFunctionalFTMS1356,
                                                public virtual ICalibrationSerializationConstants,
                                                public virtual ICalibrationDeserializationConstants,
-                                               public virtual QuadraticFunctionalConstants {
+                                               public virtual QuadraticFunctionalConstants,
+                                               public FTMSFunctionalConstantsBase<
+                                                   CalibrationConstantsFunctionalFTMS1356> {
 public:
     // c0 = 0, c1 = 1, c2 = 0, quadratic flag false, calib mode 1.
     CalibrationConstantsFunctionalFTMS1356();
@@ -20,29 +23,17 @@ public:
     CalibrationConstantsFunctionalFTMS1356(double alpha, double beta, double freqHigh, int calibMode);
     CalibrationConstantsFunctionalFTMS1356(const CalibrationConstantsFunctionalFTMS1356&) = default;
 
-    boost::shared_ptr<ICloneable> Clone() const override;
-
-    int GetCalibMode() const override { return m_calibMode; }
     // 1, 3, 5 or 6, else std::invalid_argument; the quadratic flag stays.
     void SetCalibMode(const int& calibMode) override;
     bool IsEqual(ICalibrationConstantsFunctionalPtr other) const override;
-    int GetCalibrationStrategy() const override;
-    void AssimilateIndexOffset(double) override { m_ftmsRawMode = 0; }
     std::string ToString() const override;
 
-    int GetFtmsRawMode() const override { return m_ftmsRawMode; }
-    void SetFtmsRawMode(const int& ftmsRawMode) override { m_ftmsRawMode = ftmsRawMode; }
-    bool IsFtmsFlagSet() const override { return false; }
     void SetQuadraticFlag(bool quadratic) override { SetPlainQuadratic(quadratic); }
 
     // Writes alpha, beta, freq high, the flag; the reader takes calib and raw
     // mode from the physical text that follows.
     void Serialize(std::string& out) const override;
     std::string Deserialize(std::string text) override;
-
-private:
-    int m_ftmsRawMode;
-    int m_calibMode;
 };
 
 }}} // namespace mivo::calibration::Constants

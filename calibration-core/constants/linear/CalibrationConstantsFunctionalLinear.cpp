@@ -1,28 +1,18 @@
 // Linear functional constants: equality, text form and dump.
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
 
-#include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/constants/ConstantsEquality.h"
 #include "calibration-core/constants/ConstantsText.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
 namespace mivo { namespace calibration { namespace Constants {
 
 CalibrationConstantsFunctionalLinear::CalibrationConstantsFunctionalLinear()
-    : LinearFunctionalConstants(0.0, 1.0), m_calibMode(-1) {}
+    : LinearFunctionalConstants(0.0, 1.0), FunctionalConstantsBase(-1) {}
 
 CalibrationConstantsFunctionalLinear::CalibrationConstantsFunctionalLinear(double c0, double c1)
-    : LinearFunctionalConstants(c0, c1), m_calibMode(-1) {}
-
-boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalLinear::Clone() const {
-    return boost::make_shared<CalibrationConstantsFunctionalLinear>(*this);
-}
-
-int CalibrationConstantsFunctionalLinear::GetCalibrationStrategy() const {
-    return CalibrationStrategy::LINEAR;
-}
+    : LinearFunctionalConstants(c0, c1), FunctionalConstantsBase(-1) {}
 
 bool CalibrationConstantsFunctionalLinear::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
     const ICalibrationConstantsFunctionalLinearPtr linear =
@@ -52,7 +42,7 @@ std::string CalibrationConstantsFunctionalLinear::ToString() const {
     return ConstantsDump("CalibrationConstantsFunctionalLinear")
         .field("c0", GetC0())
         .field("c1", GetC1())
-        .field("calibMode", m_calibMode)
+        .field("calibMode", GetCalibMode())
         .close();
 }
 

@@ -2,6 +2,8 @@
 // linear holder, unchanged in every view, and a calibration mode.
 #pragma once
 
+#include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/constants/FunctionalConstantsBase.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/constants/LinearFunctionalConstants.h"
 #include "calibration-core/constants/linear/ICalibrationConstantsFunctionalLinear.h"
@@ -11,19 +13,16 @@ namespace mivo { namespace calibration { namespace Constants {
 class CalibrationConstantsFunctionalLinear : public virtual ICalibrationConstantsFunctionalLinear,
                                              public virtual ICalibrationSerializationConstants,
                                              public virtual ICalibrationDeserializationConstants,
-                                             public virtual LinearFunctionalConstants {
+                                             public virtual LinearFunctionalConstants,
+                                             public FunctionalConstantsBase<CalibrationConstantsFunctionalLinear,
+                                                                            CalibrationStrategy::LINEAR> {
 public:
     // c0 = 0, c1 = 1, calibration mode -1.
     CalibrationConstantsFunctionalLinear();
     CalibrationConstantsFunctionalLinear(double c0, double c1);
     CalibrationConstantsFunctionalLinear(const CalibrationConstantsFunctionalLinear&) = default;
 
-    boost::shared_ptr<ICloneable> Clone() const override;
-
-    int GetCalibMode() const override { return m_calibMode; }
-    void SetCalibMode(const int& calibMode) override { m_calibMode = calibMode; }
     bool IsEqual(ICalibrationConstantsFunctionalPtr other) const override;
-    int GetCalibrationStrategy() const override;
     void AssimilateIndexOffset(double) override {}
     std::string ToString() const override;
 
@@ -36,9 +35,6 @@ public:
     // c0 and c1 only; the calibration mode is not part of the text.
     void Serialize(std::string& out) const override;
     std::string Deserialize(std::string text) override;
-
-private:
-    int m_calibMode;
 };
 
 }}} // namespace mivo::calibration::Constants

@@ -1,32 +1,22 @@
 // TOF1 functional constants: equality, text form and dump.
 #include "calibration-core/constants/tof/CalibrationConstantsFunctionalTOF1.h"
 
-#include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/constants/ConstantsEquality.h"
 #include "calibration-core/constants/ConstantsText.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
 namespace mivo { namespace calibration { namespace Constants {
 
 CalibrationConstantsFunctionalTOF1::CalibrationConstantsFunctionalTOF1()
-    : TOF1StoredForm(0.0, convertTOFC1(1.0), 0.0), m_calibMode(-1) {}
+    : TOF1StoredForm(0.0, convertTOFC1(1.0), 0.0), FunctionalConstantsBase(-1) {}
 
 CalibrationConstantsFunctionalTOF1::CalibrationConstantsFunctionalTOF1(double c0, double storedC1, double c2)
-    : TOF1StoredForm(c0, storedC1, c2), m_calibMode(-1) {}
+    : TOF1StoredForm(c0, storedC1, c2), FunctionalConstantsBase(-1) {}
 
 CalibrationConstantsFunctionalTOF1::CalibrationConstantsFunctionalTOF1(double c0, double storedC1, double c2,
                                                                        int calibMode)
-    : TOF1StoredForm(c0, storedC1, c2), m_calibMode(calibMode) {}
-
-boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalTOF1::Clone() const {
-    return boost::make_shared<CalibrationConstantsFunctionalTOF1>(*this);
-}
-
-int CalibrationConstantsFunctionalTOF1::GetCalibrationStrategy() const {
-    return CalibrationStrategy::TOF;
-}
+    : TOF1StoredForm(c0, storedC1, c2), FunctionalConstantsBase(calibMode) {}
 
 bool CalibrationConstantsFunctionalTOF1::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
     const ICalibrationConstantsFunctionalTOF1Ptr tof =
@@ -41,7 +31,7 @@ bool CalibrationConstantsFunctionalTOF1::IsEqual(ICalibrationConstantsFunctional
 void CalibrationConstantsFunctionalTOF1::Serialize(std::string& out) const {
     const ICalibrationConstantsFunctionalTOF1& self = *this;
     ConstantsTextWriter writer;
-    writer.value(self.GetC0()).value(self.GetC1()).value(self.GetC2()).value(m_calibMode);
+    writer.value(self.GetC0()).value(self.GetC1()).value(self.GetC2()).value(GetCalibMode());
     writer.appendTo(out);
 }
 
@@ -65,7 +55,7 @@ std::string CalibrationConstantsFunctionalTOF1::ToString() const {
         .field("c0", self.GetC0())
         .field("c1", self.GetC1())
         .field("c2", self.GetC2())
-        .field("calibMode", m_calibMode)
+        .field("calibMode", GetCalibMode())
         .text(" (corresponding to a1 = ")
         .text(convertTOFC1(self.GetC1()))
         .text(")")

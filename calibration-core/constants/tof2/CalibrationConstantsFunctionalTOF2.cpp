@@ -1,29 +1,19 @@
 // TOF2 functional constants: equality, text form and dump.
 #include "calibration-core/constants/tof2/CalibrationConstantsFunctionalTOF2.h"
 
-#include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/constants/ConstantsEquality.h"
 #include "calibration-core/constants/ConstantsText.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
 namespace mivo { namespace calibration { namespace Constants {
 
 CalibrationConstantsFunctionalTOF2::CalibrationConstantsFunctionalTOF2()
-    : TOF2StoredForm(0.0, convertTOFC1(1.0), 0.0, 0.0, 0.0), m_calibMode(-1) {}
+    : TOF2StoredForm(0.0, convertTOFC1(1.0), 0.0, 0.0, 0.0), FunctionalConstantsBase(-1) {}
 
 CalibrationConstantsFunctionalTOF2::CalibrationConstantsFunctionalTOF2(double c0, double storedC1, double c2, double c3,
                                                                        double dm)
-    : TOF2StoredForm(c0, storedC1, c2, c3, dm), m_calibMode(-1) {}
-
-boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalTOF2::Clone() const {
-    return boost::make_shared<CalibrationConstantsFunctionalTOF2>(*this);
-}
-
-int CalibrationConstantsFunctionalTOF2::GetCalibrationStrategy() const {
-    return CalibrationStrategy::TOF2;
-}
+    : TOF2StoredForm(c0, storedC1, c2, c3, dm), FunctionalConstantsBase(-1) {}
 
 bool CalibrationConstantsFunctionalTOF2::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
     const ICalibrationConstantsFunctionalTOF2Ptr tof2 =

@@ -3,34 +3,28 @@
 // calibration mode.
 #pragma once
 
+#include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/constants/FunctionalConstantsBase.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/constants/tof/TOFComputationView.h"
+#include "calibration-core/constants/tof/TOFStoredForm.h"
 #include "calibration-core/constants/tof2/ICalibrationConstantsFunctionalTOF2.h"
 
 namespace mivo { namespace calibration { namespace Constants {
 
 // The TOF2 interface and the shift view on the stored fields, without conversion.
-class TOF2StoredForm : public virtual ICalibrationConstantsFunctionalTOF2 {
+class TOF2StoredForm : public TOFStoredForm<ICalibrationConstantsFunctionalTOF2> {
 public:
     TOF2StoredForm(double c0, double storedC1, double c2, double c3, double dm)
-        : m_c0(c0), m_c1(storedC1), m_c2(c2), m_c3(c3), m_dm(dm) {}
+        : TOFStoredForm(c0, storedC1, c2), m_c3(c3), m_dm(dm) {}
     TOF2StoredForm(const TOF2StoredForm&) = default;
 
-    double GetC0() const override { return m_c0; }
-    void SetC0(const double& c0) override { m_c0 = c0; }
-    double GetC1() const override { return m_c1; }
-    void SetC1(const double& storedC1) override { m_c1 = storedC1; }
-    double GetC2() const override { return m_c2; }
-    void SetC2(const double& c2) override { m_c2 = c2; }
     double GetC3() const override { return m_c3; }
     void SetC3(const double& c3) override { m_c3 = c3; }
     double GetDm() const override { return m_dm; }
     void SetDm(const double& dm) override { m_dm = dm; }
 
 private:
-    double m_c0;
-    double m_c1;
-    double m_c2;
     double m_c3;
     double m_dm;
 };
@@ -45,6 +39,8 @@ public:
 
 class CalibrationConstantsFunctionalTOF2 : public TOF2StoredForm,
                                            public TOF2ComputationView,
+                                           public FunctionalConstantsBase<CalibrationConstantsFunctionalTOF2,
+                                                                          CalibrationStrategy::TOF2>,
                                            public virtual ICalibrationSerializationConstants,
                                            public virtual ICalibrationDeserializationConstants {
 public:
@@ -53,12 +49,7 @@ public:
     CalibrationConstantsFunctionalTOF2(double c0, double storedC1, double c2, double c3, double dm);
     CalibrationConstantsFunctionalTOF2(const CalibrationConstantsFunctionalTOF2&) = default;
 
-    boost::shared_ptr<ICloneable> Clone() const override;
-
-    int GetCalibMode() const override { return m_calibMode; }
-    void SetCalibMode(const int& calibMode) override { m_calibMode = calibMode; }
     bool IsEqual(ICalibrationConstantsFunctionalPtr other) const override;
-    int GetCalibrationStrategy() const override;
     void AssimilateIndexOffset(double) override {}
     std::string ToString() const override;
 
@@ -78,9 +69,6 @@ protected:
     };
     static TOF2Text readTOF2Text(const std::string& text, const char* owner);
     void applyTOF2Text(const TOF2Text& read);
-
-private:
-    int m_calibMode;
 };
 
 }}} // namespace mivo::calibration::Constants

@@ -1,30 +1,20 @@
 // Ion-trap functional constants: equality, text form and dump.
 #include "calibration-core/constants/vindrel/CalibrationConstantsFunctionalVindrel.h"
 
-#include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/constants/ConstantsText.h"
 
-#include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
 
 namespace mivo { namespace calibration { namespace Constants {
 
 CalibrationConstantsFunctionalVindrel::CalibrationConstantsFunctionalVindrel()
-    : QuadraticFunctionalConstants(0.0, 1.0, 0.0), m_calibMode(-1) {}
+    : QuadraticFunctionalConstants(0.0, 1.0, 0.0), FunctionalConstantsBase(-1) {}
 
 CalibrationConstantsFunctionalVindrel::CalibrationConstantsFunctionalVindrel(double c0, double c1)
-    : QuadraticFunctionalConstants(c0, c1, 0.0), m_calibMode(-1) {}
+    : QuadraticFunctionalConstants(c0, c1, 0.0), FunctionalConstantsBase(-1) {}
 
 CalibrationConstantsFunctionalVindrel::CalibrationConstantsFunctionalVindrel(double c0, double c1, double c2)
-    : QuadraticFunctionalConstants(c0, c1, c2), m_calibMode(-1) {}
-
-boost::shared_ptr<ICloneable> CalibrationConstantsFunctionalVindrel::Clone() const {
-    return boost::make_shared<CalibrationConstantsFunctionalVindrel>(*this);
-}
-
-int CalibrationConstantsFunctionalVindrel::GetCalibrationStrategy() const {
-    return CalibrationStrategy::VINDREL;
-}
+    : QuadraticFunctionalConstants(c0, c1, c2), FunctionalConstantsBase(-1) {}
 
 bool CalibrationConstantsFunctionalVindrel::IsEqual(ICalibrationConstantsFunctionalPtr other) const {
     const ICalibrationConstantsFunctionalVindrelPtr vindrel =
@@ -57,7 +47,7 @@ std::string CalibrationConstantsFunctionalVindrel::ToString() const {
         .field("c0", GetC0())
         .field("c1", GetC1())
         .field("c2", GetC2())
-        .field("calibMode", m_calibMode)
+        .field("calibMode", GetCalibMode())
         .close();
 }
 

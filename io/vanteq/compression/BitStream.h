@@ -5,9 +5,11 @@
 
 #include <boost/endian/conversion.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace mivo { namespace compression {
 
@@ -103,6 +105,19 @@ inline std::uint32_t loadLittle32(const std::uint8_t* p) {
 inline void storeLittle32(std::uint8_t* p, std::uint32_t v) {
     v = boost::endian::native_to_little(v);
     std::memcpy(p, &v, 4);
+}
+
+// The 8-byte head both VLC and VLI2 data begin with: magic, then the count of values.
+const std::uint64_t kCodeStreamHeadBytes = 8;
+
+// Makes out hold the head and the codes of count values at up to 8 bytes each (no code is
+// longer), and writes the head; the buffer only grows, so repeated calls reuse it.
+inline void startCodeStream(std::vector<std::uint8_t>& out, std::uint32_t magic, std::uint32_t count) {
+    const std::uint64_t reserve = std::max<std::uint64_t>(8 * std::uint64_t(count) + kCodeStreamHeadBytes, 4096);
+    if (out.size() < reserve)
+        out.resize(reserve);
+    storeLittle32(out.data(), magic);
+    storeLittle32(out.data() + 4, count);
 }
 
 }} // namespace mivo::compression

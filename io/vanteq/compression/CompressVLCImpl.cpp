@@ -7,7 +7,6 @@
 #include "diagnostics/ThrowHelpers.h"
 #include "io/vanteq/compression/BitStream.h"
 
-#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -17,7 +16,7 @@ namespace {
 
 const std::uint32_t kMagicSigned = 0xBCA3;
 const std::uint32_t kMagicUnsigned = 0xBCA2;
-const std::uint64_t kHeadBytes = 8;
+const std::uint64_t kHeadBytes = kCodeStreamHeadBytes;
 
 // Lower bound of the magnitudes of difference class k (0 to 6); 2032 and more are escaped.
 const std::uint32_t kClassBase[7] = {0, 16, 48, 112, 240, 496, 1008};
@@ -30,12 +29,8 @@ const unsigned kShortestCode = 6;
 template <class T>
 void encode(const T* src, std::uint32_t count, std::uint32_t magic, std::vector<std::uint8_t>& out,
             std::uint8_t** dst, std::uint32_t* dstBytes) {
-    // The escape code (5 bytes) is the longest per value, so 8 per value never overflows.
-    const std::uint64_t reserve = std::max<std::uint64_t>(8 * std::uint64_t(count) + 8, 4096);
-    if (out.size() < reserve)
-        out.resize(reserve);
-    storeLittle32(out.data(), magic);
-    storeLittle32(out.data() + 4, count);
+    // The escape code (5 bytes) is the longest per value.
+    startCodeStream(out, magic, count);
     std::uint64_t total = kHeadBytes;
     if (count > 0) {
         BitWriter bits(out.data() + kHeadBytes);
@@ -144,18 +139,6 @@ bool CompressVLCImpl::IsSupportedDataType(std::uint32_t dataType) const {
     return dataType == 5 || dataType == 6;
 }
 
-void CompressVLCImpl::CompressDouble(const double*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vlc compressor: double compression not supported"));
-}
-
-void CompressVLCImpl::CompressFloat(const float*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vlc compressor: float compression not supported"));
-}
-
-void CompressVLCImpl::CompressInt64(const std::int64_t*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vlc compressor: int64_t compression not supported"));
-}
-
 void CompressVLCImpl::CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
                                      std::uint32_t* dstBytes) {
     if (src == nullptr || dst == nullptr || dstBytes == nullptr)
@@ -168,18 +151,6 @@ void CompressVLCImpl::CompressInt32(const std::int32_t* src, std::uint32_t count
     if (src == nullptr || dst == nullptr || dstBytes == nullptr)
         MIVO_THROW(std::invalid_argument("vlc compressor - invalid int32 compression input"));
     encode(src, count, kMagicSigned, output_, dst, dstBytes);
-}
-
-void CompressVLCImpl::DecompressDouble(const std::vector<std::uint8_t>&, std::vector<double>&) {
-    MIVO_THROW(std::runtime_error("vlc compressor: double decompression not supported"));
-}
-
-void CompressVLCImpl::DecompressFloat(const std::vector<std::uint8_t>&, std::vector<float>&) {
-    MIVO_THROW(std::runtime_error("vlc compressor: float decompression not supported"));
-}
-
-void CompressVLCImpl::DecompressInt64(const std::vector<std::uint8_t>&, std::vector<std::int64_t>&) {
-    MIVO_THROW(std::runtime_error("vlc compressor: int64_t decompression not supported"));
 }
 
 void CompressVLCImpl::DecompressUInt32(const std::vector<std::uint8_t>& src, std::vector<std::uint32_t>& dst) {

@@ -2,7 +2,7 @@
 // differences in codes of 6 to 18 bits, large jumps as escaped raw values.
 #pragma once
 
-#include "io/vanteq/compression/ICompressor.h"
+#include "io/vanteq/compression/CompressorBase.h"
 
 #include <cstdint>
 #include <string>
@@ -12,26 +12,19 @@ namespace mivo { namespace compression {
 
 // Decodes data written by the instrument software; the test-side twin of the decoder is
 // the encoder of this class (Compress*), checked against fixed byte sequences in the tests.
-class CompressVLCImpl : public ICompressor {
+class CompressVLCImpl : public CompressorBase {
 public:
+    CompressVLCImpl() : CompressorBase("vlc") {}
+
     std::string GetIdString() const override;
     std::string GetDescription() const override;
     bool IsSupportedDataType(std::uint32_t dataType) const override;
 
-    void CompressDouble(const double* src, std::uint32_t count, std::uint8_t** dst,
-                        std::uint32_t* dstBytes) override;
-    void CompressFloat(const float* src, std::uint32_t count, std::uint8_t** dst,
-                       std::uint32_t* dstBytes) override;
-    void CompressInt64(const std::int64_t* src, std::uint32_t count, std::uint8_t** dst,
-                       std::uint32_t* dstBytes) override;
     void CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
                         std::uint32_t* dstBytes) override;
     void CompressInt32(const std::int32_t* src, std::uint32_t count, std::uint8_t** dst,
                        std::uint32_t* dstBytes) override;
 
-    void DecompressDouble(const std::vector<std::uint8_t>& src, std::vector<double>& dst) override;
-    void DecompressFloat(const std::vector<std::uint8_t>& src, std::vector<float>& dst) override;
-    void DecompressInt64(const std::vector<std::uint8_t>& src, std::vector<std::int64_t>& dst) override;
     void DecompressUInt32(const std::vector<std::uint8_t>& src, std::vector<std::uint32_t>& dst) override;
     void DecompressInt32(const std::vector<std::uint8_t>& src, std::vector<std::int32_t>& dst) override;
 

@@ -4,7 +4,6 @@
 
 #include "diagnostics/ThrowHelpers.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -14,14 +13,14 @@ namespace mivo { namespace compression {
 namespace {
 
 const std::uint32_t kMagic = 0xEE77;
-const std::uint64_t kHeadBytes = 8;
+const std::uint64_t kHeadBytes = kCodeStreamHeadBytes;
 // The coder stream is reported as whole words plus three zero bytes.
 const std::uint64_t kTrailingBytes = 3;
 
 } // namespace
 
 CompressVariableVLI2Impl::CompressVariableVLI2Impl()
-    : encoder_(SpecialZeroTable::standard()), decoder_(SpecialZeroTable::standard()) {}
+    : CompressorBase("vli2"), encoder_(SpecialZeroTable::standard()), decoder_(SpecialZeroTable::standard()) {}
 
 std::string CompressVariableVLI2Impl::GetIdString() const { return "7F88E97F-2038-40ba-8F3A-FCA9A9719569"; }
 
@@ -38,11 +37,7 @@ void CompressVariableVLI2Impl::compress(const T* src, std::uint32_t count, std::
         MIVO_THROW(std::invalid_argument("vli2 compressor - invalid compression input"));
     // A raw difference costs 41 bits, the longest code per value, so 8 bytes per value
     // plus the fixed parts always suffice.
-    const std::uint64_t reserve = std::max<std::uint64_t>(8 * std::uint64_t(count) + 8, 4096);
-    if (output_.size() < reserve)
-        output_.resize(reserve);
-    storeLittle32(output_.data(), kMagic);
-    storeLittle32(output_.data() + 4, count);
+    startCodeStream(output_, kMagic, count);
     const std::uint64_t words = encoder_.encode(src, count, output_.data() + kHeadBytes);
     const std::uint64_t total = kHeadBytes + 4 * words + kTrailingBytes;
     if (total > std::numeric_limits<std::uint32_t>::max())
@@ -66,18 +61,6 @@ void CompressVariableVLI2Impl::decompress(const std::vector<std::uint8_t>& src, 
     decoder_.decode(BitReader(src.data() + kHeadBytes, src.size() - kHeadBytes), count, dst);
 }
 
-void CompressVariableVLI2Impl::CompressDouble(const double*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: double compression not supported"));
-}
-
-void CompressVariableVLI2Impl::CompressFloat(const float*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: float compression not supported"));
-}
-
-void CompressVariableVLI2Impl::CompressInt64(const std::int64_t*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: int64_t compression not supported"));
-}
-
 void CompressVariableVLI2Impl::CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
                                               std::uint32_t* dstBytes) {
     compress(src, count, dst, dstBytes);
@@ -86,18 +69,6 @@ void CompressVariableVLI2Impl::CompressUInt32(const std::uint32_t* src, std::uin
 void CompressVariableVLI2Impl::CompressInt32(const std::int32_t* src, std::uint32_t count, std::uint8_t** dst,
                                              std::uint32_t* dstBytes) {
     compress(src, count, dst, dstBytes);
-}
-
-void CompressVariableVLI2Impl::DecompressDouble(const std::vector<std::uint8_t>&, std::vector<double>&) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: double decompression not supported"));
-}
-
-void CompressVariableVLI2Impl::DecompressFloat(const std::vector<std::uint8_t>&, std::vector<float>&) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: float decompression not supported"));
-}
-
-void CompressVariableVLI2Impl::DecompressInt64(const std::vector<std::uint8_t>&, std::vector<std::int64_t>&) {
-    MIVO_THROW(std::runtime_error("vli2 compressor: int64_t decompression not supported"));
 }
 
 void CompressVariableVLI2Impl::DecompressUInt32(const std::vector<std::uint8_t>& src,

@@ -41,7 +41,8 @@ struct TypeWord<float> {
 
 } // namespace
 
-CompressZLibImpl::CompressZLibImpl(std::uint64_t maxInflatedBytes) : maxInflatedBytes_(maxInflatedBytes) {}
+CompressZLibImpl::CompressZLibImpl(std::uint64_t maxInflatedBytes)
+    : CompressorBase("ZLib"), maxInflatedBytes_(maxInflatedBytes) {}
 
 std::string CompressZLibImpl::GetIdString() const { return "6BB2E64A-27A0-4575-A66A-4E312C8B9AD7"; }
 
@@ -97,17 +98,9 @@ void CompressZLibImpl::decompress(const std::vector<std::uint8_t>& src, std::vec
     dst.resize(static_cast<std::size_t>(values));
 }
 
-void CompressZLibImpl::CompressDouble(const double*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("ZLib compressor: double compression not supported"));
-}
-
 void CompressZLibImpl::CompressFloat(const float* src, std::uint32_t count, std::uint8_t** dst,
                                      std::uint32_t* dstBytes) {
     compress(src, count, dst, dstBytes);
-}
-
-void CompressZLibImpl::CompressInt64(const std::int64_t*, std::uint32_t, std::uint8_t**, std::uint32_t*) {
-    MIVO_THROW(std::runtime_error("ZLib compressor: int64_t compression not supported"));
 }
 
 void CompressZLibImpl::CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
@@ -120,16 +113,8 @@ void CompressZLibImpl::CompressInt32(const std::int32_t* src, std::uint32_t coun
     compress(src, count, dst, dstBytes);
 }
 
-void CompressZLibImpl::DecompressDouble(const std::vector<std::uint8_t>&, std::vector<double>&) {
-    MIVO_THROW(std::runtime_error("ZLib compressor: double decompression not supported"));
-}
-
 void CompressZLibImpl::DecompressFloat(const std::vector<std::uint8_t>& src, std::vector<float>& dst) {
     decompress(src, dst);
-}
-
-void CompressZLibImpl::DecompressInt64(const std::vector<std::uint8_t>&, std::vector<std::int64_t>&) {
-    MIVO_THROW(std::runtime_error("ZLib compressor: int64_t decompression not supported"));
 }
 
 void CompressZLibImpl::DecompressUInt32(const std::vector<std::uint8_t>& src, std::vector<std::uint32_t>& dst) {

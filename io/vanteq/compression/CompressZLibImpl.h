@@ -3,7 +3,7 @@
 #pragma once
 
 #include "binaryio/OHeapBinary.h"
-#include "io/vanteq/compression/ICompressor.h"
+#include "io/vanteq/compression/CompressorBase.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace mivo { namespace compression {
 
-class CompressZLibImpl : public ICompressor {
+class CompressZLibImpl : public CompressorBase {
 public:
     // Every consumer counts the bytes of a decompressed array in 32 bits, so no stream may
     // inflate to more.
@@ -26,20 +26,14 @@ public:
     std::string GetDescription() const override;
     bool IsSupportedDataType(std::uint32_t dataType) const override;
 
-    void CompressDouble(const double* src, std::uint32_t count, std::uint8_t** dst,
-                        std::uint32_t* dstBytes) override;
     void CompressFloat(const float* src, std::uint32_t count, std::uint8_t** dst,
-                       std::uint32_t* dstBytes) override;
-    void CompressInt64(const std::int64_t* src, std::uint32_t count, std::uint8_t** dst,
                        std::uint32_t* dstBytes) override;
     void CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,
                         std::uint32_t* dstBytes) override;
     void CompressInt32(const std::int32_t* src, std::uint32_t count, std::uint8_t** dst,
                        std::uint32_t* dstBytes) override;
 
-    void DecompressDouble(const std::vector<std::uint8_t>& src, std::vector<double>& dst) override;
     void DecompressFloat(const std::vector<std::uint8_t>& src, std::vector<float>& dst) override;
-    void DecompressInt64(const std::vector<std::uint8_t>& src, std::vector<std::int64_t>& dst) override;
     void DecompressUInt32(const std::vector<std::uint8_t>& src, std::vector<std::uint32_t>& dst) override;
     void DecompressInt32(const std::vector<std::uint8_t>& src, std::vector<std::int32_t>& dst) override;
 

@@ -9,6 +9,7 @@
 #include "logger/LogRecord.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -66,17 +67,33 @@ ZORBlockedReader::ZORBlockedReader(const fs::path& p)
 void ZORBlockedReader::read(char* dst, uint64_t n) {
     if (n == 0) return;
     if (n > fileSize_ - streamPos_) readError();
+    const bool inWindow = streamPos_ >= windowStart_ && streamPos_ - windowStart_ <= window_.size() &&
+                          n <= window_.size() - (streamPos_ - windowStart_);
+    if (!inWindow) {
+        if (n >= READ_WINDOW_SIZE) {
+            // Bulk data (profile arrays) goes straight to the caller's buffer.
+            readFromFile(streamPos_, dst, n);
+            streamPos_ += n;
+            return;
+        }
+        window_.resize(static_cast<size_t>(std::min<uint64_t>(READ_WINDOW_SIZE, fileSize_ - streamPos_)));
+        readFromFile(streamPos_, window_.data(), window_.size());
+        windowStart_ = streamPos_;
+    }
+    std::memcpy(dst, window_.data() + (streamPos_ - windowStart_), static_cast<size_t>(n));
+    streamPos_ += n;
+}
+
+void ZORBlockedReader::readFromFile(uint64_t offset, char* dst, uint64_t n) {
+    stream_.clear();
+    stream_.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
     stream_.read(dst, static_cast<std::streamsize>(n));
     if (!stream_ || static_cast<uint64_t>(stream_.gcount()) != n) readError();
-    streamPos_ += n;
 }
 
 void ZORBlockedReader::seek(uint64_t offset) {
     if (offset > fileSize_) readError();
-    // A seek drops the stream's buffer; sequential parsing seeks to where it already stands.
-    if (offset == streamPos_) return;
-    stream_.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
-    if (!stream_) readError();
+    // Only the position moves; the next read fetches from the window or refills it.
     streamPos_ = offset;
 }
 
@@ -114,14 +131,16 @@ uint64_t ZORBlockedReader::nextResource() {
         if (type == MIVO::io::ZOR::RESTYPE_END_OF_CONTAINER) return 0;
 
         if (type != MIVO::io::ZOR::FILE_CONTAINER_INDEX_ENTRY) {
-            // A size below the header would never advance the walk.
-            std::ostringstream where;
+            // A size below the header would never advance the walk. The messages are built only on
+            // failure: the walk runs once per block.
             if (size < MIVO::io::ZOR::RESOURCE_HEADER_SIZE) {
+                std::ostringstream where;
                 where << "Block of type " << type << " at offset " << position_ << " has size " << size
                       << ", below its 8-byte header.";
                 formatError(where.str());
             }
             if (size > fileSize_ - position_) {
+                std::ostringstream where;
                 where << "Block of type " << type << " at offset " << position_ << " has size " << size
                       << ", beyond the end of the file at " << fileSize_ << ".";
                 formatError(where.str());
@@ -135,13 +154,14 @@ uint64_t ZORBlockedReader::nextResource() {
         read(reinterpret_cast<char*>(sizeField), sizeof sizeField);
         const uint32_t entrySize = u32At(sizeField);
         lastEntrySize_ = entrySize;
-        std::ostringstream where;
         if (entrySize < CONTAINER_ENTRY_HEAD_SIZE) {
+            std::ostringstream where;
             where << "Container entry at offset " << position_ << " has entry size " << entrySize
                   << ", below its 24-byte head.";
             formatError(where.str());
         }
         if (entrySize > fileSize_ - position_) {
+            std::ostringstream where;
             where << "Container entry at offset " << position_ << " has entry size " << entrySize
                   << ", beyond the end of the file at " << fileSize_ << ".";
             formatError(where.str());

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace mivo { namespace io {
 
@@ -64,6 +65,13 @@ private:
     uint64_t streamPos_ = 0;
     uint64_t position_ = 0;
     uint64_t lastEntrySize_ = 0;
+
+    // Parsers read a few bytes at a time and move back and forth within blocks; a seek of the file
+    // stream would drop its buffer every time. Small reads are served from a window of the file instead.
+    static constexpr uint64_t READ_WINDOW_SIZE = 64 * 1024;
+    void readFromFile(uint64_t offset, char* dst, uint64_t n);
+    std::vector<char> window_;
+    uint64_t windowStart_ = 0;
 };
 
 }} // namespace mivo::io

@@ -1,13 +1,13 @@
-// Tests of the two cache file-name exports: the name of a valid cache for an analysis,
-// the return rules for short, exact and long buffers, failures as status 0 with the
-// last error, and what becomes of a temporary cache whose name the caller asked for.
+// Tests of the two cache file-name exports over the real cache generator: the name of a
+// valid cache for an analysis, re-use and the logged reasons of regeneration, the return
+// rules for short, exact and long buffers, failures as status 0 with the last error, and
+// what becomes of a temporary cache whose name the caller asked for.
 #include "io/vanteq-c/vanteq.h"
 
 #include "io/vanteq/SQLiteCache.h"
 #include "io/vanteq/VanteqExceptions.h"
 #include "sqlite/CppSQLite3.h"
 #include "tests/logger/CapturedOutput.h"
-#include "tests/support/CacheContentsStub.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
@@ -86,60 +86,73 @@ protected:
             ::unsetenv("TMPDIR");
     }
 
+    // An export call with its console records kept: lastLog_ for this call, log_ for all.
+    uint32_t logged(const std::function<uint32_t()>& call) {
+        mivo::test::CapturedOutput out(STDOUT_FILENO);
+        const uint32_t result = call();
+        lastLog_ = out.finish();
+        log_ += lastLog_;
+        return result;
+    }
+    uint32_t fileName(char* buffer, uint32_t length, int allVariables = 0) {
+        return logged([&] {
+            return vanteq_get_sqlite_cache_filename_v2(buffer, length, analysis_.c_str(), allVariables);
+        });
+    }
     // The length needed for the cache name, asked with an empty buffer.
-    uint32_t neededLength(int allVariables = 0) {
-        return vanteq_get_sqlite_cache_filename_v2(nullptr, 0, analysis_.c_str(), allVariables);
+    uint32_t neededLength(int allVariables = 0) { return fileName(nullptr, 0, allVariables); }
+    // How many caches were generated so far, told by their INFO records.
+    int generations() const {
+        int count = 0;
+        for (std::size_t at = log_.find(GENERATING); at != std::string::npos; at = log_.find(GENERATING, at + 1))
+            ++count;
+        return count;
     }
     void writeProtectAnalysisDirectory() {
         mivo::io::setCacheWriteProbeForTests([](const fs::path&) { return false; });
     }
 
+    static constexpr const char* GENERATING = "Generating new SQLite cache in ";
     mivo::test::TempDir dir_;
     fs::path analysis_ = dir_ / "a";
     fs::path tmp_ = dir_ / "tmp";
     std::string cacheName_ = (analysis_ / "analysis.sqlite").string();
     mivo::test::ZorWrittenAnalysis written_;
-    mivo::test::CacheContentsStub stub_;
+    std::string log_, lastLog_;
     std::string oldTmpdir_;
     bool hadTmpdir_ = false;
 };
 
-TEST_F(CacheFileNameTest, NameOfTheCacheBesideTheMainFile) {
+TEST_F(CacheFileNameTest, FirstRequestGeneratesBesideTheMainFileAndTheSecondReusesIt) {
     std::vector<char> buffer(cacheName_.size() + 1);
-    EXPECT_EQ(buffer.size(), vanteq_get_sqlite_cache_filename(buffer.data(), buffer.size(), analysis_.c_str()));
+    EXPECT_EQ(buffer.size(), fileName(buffer.data(), buffer.size()));
     EXPECT_EQ(cacheName_, buffer.data());
     EXPECT_TRUE(fs::is_regular_file(cacheName_));
-    EXPECT_EQ(1, stub_.generations());
-    // The main file's path gives the same cache, used again.
-    EXPECT_EQ(buffer.size(),
-              vanteq_get_sqlite_cache_filename(buffer.data(), buffer.size(), written_.main.c_str()));
-    EXPECT_EQ(cacheName_, buffer.data());
-    EXPECT_EQ(1, stub_.generations());
-}
-
-TEST_F(CacheFileNameTest, FirstRequestGeneratesAndTheSecondReusesTheSameFile) {
-    mivo::test::CapturedOutput first(STDOUT_FILENO);
-    neededLength();
-    expectInOrder(first.finish(),
-                  {line("INFO ", "Generating new SQLite cache in analysis directory: " + cacheName_)});
+    expectInOrder(lastLog_, {line("INFO ", "Generating new SQLite cache in analysis directory: " + cacheName_)});
     const ino_t inode = inodeOf(cacheName_);
+    const std::time_t written = fs::last_write_time(cacheName_);
 
-    mivo::test::CapturedOutput second(STDOUT_FILENO);
-    neededLength();
-    const std::string log = second.finish();
-    expectInOrder(log, {line("DEBUG", "Existing SQLite cache seems to be okay; re-using.")});
-    EXPECT_EQ(std::string::npos, log.find("Generating")) << log;
+    // The main file's path names the same analysis.
+    std::fill(buffer.begin(), buffer.end(), '#');
+    EXPECT_EQ(buffer.size(), logged([&] {
+                  return vanteq_get_sqlite_cache_filename(buffer.data(), buffer.size(), written_.main.c_str());
+              }));
+    EXPECT_EQ(cacheName_, buffer.data());
+    expectInOrder(lastLog_, {line("DEBUG", "Existing SQLite cache seems to be okay; re-using.")});
+    EXPECT_EQ(1, generations());
     EXPECT_EQ(inode, inodeOf(cacheName_));
-    EXPECT_EQ(1, stub_.generations());
+    EXPECT_EQ(written, fs::last_write_time(cacheName_));
 }
 
 TEST_F(CacheFileNameTest, StaleCachesAreRegeneratedWithTheReasonLogged) {
     const std::string cache = quotedPath(fs::path(cacheName_));
     const std::string incompatible = line("DEBUG", "Existing SQLite cache '" + cache + "' found to be incompatible.");
     const std::string generating = line("INFO ", "Generating new SQLite cache in analysis directory: " + cacheName_);
-    const auto grow = [](const fs::path& file) {
-        return [file] { std::ofstream(file.string(), std::ios::app | std::ios::binary) << 'x'; };
+    const auto grow = [](const fs::path& file, const std::string& bytes) {
+        return [file, bytes] { std::ofstream(file.string(), std::ios::app | std::ios::binary) << bytes; };
     };
+    // The main file grows by a block that no reader looks at, the others by one byte.
+    const std::string unknownBlock("\x08\x00\x00\x00\x77\x77\xa0\xbf", 8);
     const auto sql = [this](const char* statement) {
         return [this, statement] {
             CppSQLite3DB db;
@@ -161,9 +174,9 @@ TEST_F(CacheFileNameTest, StaleCachesAreRegeneratedWithTheReasonLogged) {
         std::vector<std::string> records;
     };
     const std::vector<Case> cases = {
-        {"main file grew", grow(written_.main), 0, sizes},
-        {"index file grew", grow(written_.index), 0, sizes},
-        {"extra file grew", grow(written_.extra), 0, sizes},
+        {"main file grew", grow(written_.main, unknownBlock), 0, sizes},
+        {"index file grew", grow(written_.index, "x"), 0, sizes},
+        {"extra file grew", grow(written_.extra, "x"), 0, sizes},
         {"other schema version", sql("UPDATE Info SET SchemaVersion = '1.6.2b'"), 0,
          {line("DEBUG", "The SQLite cache has an incompatible schema version (1.6.2b)."), incompatible, generating}},
         {"all variables wanted", [] {}, 1,
@@ -175,16 +188,16 @@ TEST_F(CacheFileNameTest, StaleCachesAreRegeneratedWithTheReasonLogged) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(cacheName_);
+        mivo::test::ZorAnalysisWriter::write(mivo::test::ZorAnalysis(), analysis_);
         neededLength();
-        const int before = stub_.generations();
+        const int before = generations();
         c.spoil();
-        mivo::test::CapturedOutput out(STDOUT_FILENO);
-        const uint32_t needed = neededLength(c.allVariables);
-        expectInOrder(out.finish(), c.records);
-        EXPECT_EQ(cacheName_.size() + 1, needed);
-        EXPECT_EQ(before + 1, stub_.generations());
+        EXPECT_EQ(cacheName_.size() + 1, neededLength(c.allVariables)) << lastError();
+        expectInOrder(lastLog_, c.records);
+        EXPECT_EQ(before + 1, generations());
+        // The new cache serves the same request.
         neededLength(c.allVariables);
-        EXPECT_EQ(before + 1, stub_.generations());
+        EXPECT_EQ(before + 1, generations());
     }
 }
 
@@ -205,23 +218,22 @@ TEST_F(CacheFileNameTest, ReturnRulesForShortExactAndLongBuffers) {
              {&vanteq_get_sqlite_cache_filename,
               +[](char* b, uint32_t l, const char* p) { return vanteq_get_sqlite_cache_filename_v2(b, l, p, 0); }}) {
             std::fill(buffer.begin(), buffer.end(), '#');
-            EXPECT_EQ(c.result, call(buffer.data(), c.length, analysis_.c_str()));
+            EXPECT_EQ(c.result, logged([&] { return call(buffer.data(), c.length, analysis_.c_str()); }));
             if (c.written)
                 EXPECT_EQ(cacheName_, buffer.data());
             else
                 EXPECT_EQ(std::string(c.length, '#'), std::string(buffer.begin(), buffer.end()));
         }
     }
-    EXPECT_EQ(1, stub_.generations());
+    EXPECT_EQ(1, generations());
 }
 
-TEST_F(CacheFileNameTest, AllVariablesFlagWidensTheCacheOnce) {
+TEST_F(CacheFileNameTest, AllVariablesCacheServesBothFlags) {
     neededLength(0);
     neededLength(1);
-    EXPECT_EQ(2, stub_.generations());
     neededLength(0);
     neededLength(1);
-    EXPECT_EQ(2, stub_.generations());
+    EXPECT_EQ(2, generations());
 }
 
 TEST_F(CacheFileNameTest, FailuresReturn0WithTheLastError) {
@@ -233,9 +245,11 @@ TEST_F(CacheFileNameTest, FailuresReturn0WithTheLastError) {
 }
 
 TEST_F(CacheFileNameTest, MalformedMainFileFailsAndLeavesNoCache) {
-    stub_.beforeInfo = [] { throw mivo::io::VanteqFileFormatError("Error reading ZOR files."); };
+    mivo::test::ZorAnalysis damaged;
+    damaged.compression = boost::none;
+    mivo::test::ZorAnalysisWriter::write(damaged, analysis_);
     EXPECT_EQ(0u, neededLength());
-    EXPECT_EQ("Error reading ZOR files.", lastError());
+    EXPECT_NE(std::string::npos, lastError().find("Important blocks missing from main ZOR file.")) << lastError();
     EXPECT_FALSE(fs::exists(cacheName_));
     writeProtectAnalysisDirectory();
     EXPECT_EQ(0u, neededLength());
@@ -244,24 +258,26 @@ TEST_F(CacheFileNameTest, MalformedMainFileFailsAndLeavesNoCache) {
 
 TEST_F(CacheFileNameTest, TemporaryCacheOutlivesTheCallOnlyWhenItsNameWasDelivered) {
     writeProtectAnalysisDirectory();
-    mivo::test::CapturedOutput out(STDOUT_FILENO);
     // Too short: the cache the caller cannot name is deleted again.
     char shortBuffer[8];
-    const uint32_t needed = vanteq_get_sqlite_cache_filename(shortBuffer, sizeof shortBuffer, analysis_.c_str());
-    EXPECT_EQ(1, stub_.generations());
+    const uint32_t needed = fileName(shortBuffer, sizeof shortBuffer);
+    EXPECT_EQ(1, generations());
     EXPECT_EQ((tmp_ / "0000-0000-0000-0000-zor.sqlite").string().size() + 1, needed);
     EXPECT_TRUE(isEmptyDirectory(tmp_));
 
     std::vector<char> buffer(needed);
-    EXPECT_EQ(needed, vanteq_get_sqlite_cache_filename(buffer.data(), needed, analysis_.c_str()));
+    EXPECT_EQ(needed, fileName(buffer.data(), needed));
     const fs::path cache(buffer.data());
     EXPECT_EQ(tmp_, cache.parent_path());
     EXPECT_TRUE(fs::is_regular_file(cache));
     EXPECT_FALSE(fs::exists(cacheName_));
-    EXPECT_EQ(2, stub_.generations());
-    expectInOrder(out.finish(),
-                  {line("INFO ", "Directory of ZOR file, '" + quotedPath(analysis_) + "', write-protected."),
-                   line("INFO ", "Generating new SQLite cache in tmpdir: " + cache.string())});
+    EXPECT_EQ(2, generations());
+    expectInOrder(lastLog_, {line("INFO ", "Directory of ZOR file, '" + quotedPath(analysis_) + "', write-protected."),
+                             line("INFO ", "Generating new SQLite cache in tmpdir: " + cache.string())});
+    // A valid cache in the temporary directory is the caller's; the next request makes its own.
+    EXPECT_EQ(needed, fileName(buffer.data(), needed));
+    EXPECT_NE(cache, fs::path(buffer.data()));
+    EXPECT_TRUE(fs::is_regular_file(cache));
 }
 
 } // namespace

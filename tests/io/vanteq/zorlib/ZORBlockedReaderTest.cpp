@@ -177,6 +177,24 @@ TEST(ZorReaderTest, ReadsAndSeeksStayWithinTheFile) {
     EXPECT_THROW(r.skip(-8), VanteqFileFormatError);
 }
 
+TEST(ZorReaderTest, ReadsAcrossTheReadWindowGiveTheFileBytes) {
+    TempDir dir;
+    std::string bytes(200 * 1024, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    mivo::test::writeFile(dir / "a", bytes);
+    ZORBlockedReader r(dir / "a");
+    // Forward within a window, across its end, backwards before it, and reads larger than a window.
+    const std::pair<uint64_t, uint64_t> reads[] = {{0, 8},          {8, 100},      {65530, 20}, {100, 4},
+                                                   {70000, 100000}, {65536, 65536}, {204792, 8}, {3, 1}};
+    for (const auto& read : reads) {
+        std::string got(read.second, '\0');
+        r.seek(read.first);
+        r.read(&got[0], read.second);
+        EXPECT_EQ(got, bytes.substr(read.first, read.second)) << read.first << "+" << read.second;
+        EXPECT_EQ(r.tell(), read.first + read.second);
+    }
+}
+
 TEST(ZorSubBlockDirectoryTest, FindTakesTheFirstOfATypeOnceAndFindAllTakesThemInFileOrder) {
     TempDir dir;
     const std::string subs = block(0x06, "a") + block(0x01, "") + block(0x06, "bb") + block(0x03, "");

@@ -1,0 +1,206 @@
+// Cache generation for synthetic analyses of growing size, against the ceiling
+// of inserting the very same rows into the same schema with bare SQLite
+// statements. Both run in one iteration; the counters give spectra per second,
+// time per spectrum and the ratio of generator to ceiling.
+#include "io/vanteq/CacheGenerator.h"
+#include "io/vanteq/CacheSchema.h"
+#include "sqlite/CppSQLite3.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/ZorAnalysisWriter.h"
+
+#include <benchmark/benchmark.h>
+#include <boost/filesystem/operations.hpp>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = boost::filesystem;
+using mivo::test::ZorAnalysis;
+using mivo::test::ZorTable;
+using mivo::test::ZorTableEntry;
+
+const mivo::test::ZorKey MS1 = {0, 2, 0, 0};
+const mivo::test::ZorKey MSMS = {0, 2, 1, 2};
+
+// One segment, n spectra (every fourth an MS/MS spectrum) with a profile block, a quick-info record with
+// a calibration blob and one spectrum variable each.
+ZorAnalysis syntheticAnalysis(uint32_t n) {
+    ZorAnalysis a;
+    a.header.description->family = 1;
+    mivo::test::ZorVariableDescription energy;
+    energy.variableIndex = 40;
+    energy.typeCode = 10;
+    energy.texts = {"Collision_Energy_Act", "MS/MS", "Collision energy", "", "%.1f", "eV"};
+    a.header.variables->push_back(energy);
+    mivo::test::ZorSegment segment;
+    ZorTable keyed;
+    keyed.type = 0x0D;
+    keyed.key = MS1;
+    keyed.entries.push_back(ZorTableEntry::ofDouble(40, 10.0));
+    segment.tables.push_back(keyed);
+    a.blocks.push_back(segment);
+    for (uint32_t i = 1; i <= n; ++i) {
+        mivo::test::ZorSpectrum s;
+        s.number = i;
+        ZorTable own;
+        own.type = 0x01;
+        own.entries.push_back(ZorTableEntry::ofDouble(40, 20.0 + i % 7));
+        s.tables.push_back(own);
+        mivo::test::ZorQuickInfo q;
+        const bool msms = i % 4 == 0;
+        q.key = msms ? MSMS : MS1;
+        if (msms)
+            q.precursors = {500.25f};
+        q.retentionTime = 1000 * i;
+        q.lowerIndex = 10.0f;
+        q.upperIndex = 90000.0f;
+        q.maximumIntensity = 1000.0f;
+        q.summedIntensity = 50000.0f;
+        q.calibrationTypeId = 9;
+        q.calibration = std::string(96, '\x11');
+        s.quickInfo = q;
+        a.blocks.push_back(s);
+        a.blocks.push_back(mivo::test::ZorRawBlock{0x1001, std::string(32, '\0')});
+    }
+    return a;
+}
+
+struct Written {
+    mivo::test::TempDir dir;
+    mivo::test::ZorWrittenAnalysis files;
+};
+
+const Written& writtenAnalysis(uint32_t n) {
+    static std::map<uint32_t, std::unique_ptr<Written>> cache;
+    std::unique_ptr<Written>& w = cache[n];
+    if (!w) {
+        w.reset(new Written);
+        w->files = mivo::test::ZorAnalysisWriter::write(syntheticAnalysis(n), w->dir.path());
+    }
+    return *w;
+}
+
+void check(int rc, sqlite3* db) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// Every row of every table of a cache, copied out as SQLite values.
+struct TableRows {
+    std::string name;
+    int columns = 0;
+    std::vector<sqlite3_value*> values;  // row by row
+};
+
+std::vector<TableRows> readAllRows(const fs::path& cache) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(cache.string().c_str(), &db), db);
+    std::vector<TableRows> tables;
+    sqlite3_stmt* names = nullptr;
+    check(sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid", -1, &names,
+                             nullptr),
+          db);
+    while (sqlite3_step(names) == SQLITE_ROW)
+        tables.push_back(TableRows{reinterpret_cast<const char*>(sqlite3_column_text(names, 0)), 0, {}});
+    sqlite3_finalize(names);
+    for (TableRows& t : tables) {
+        sqlite3_stmt* rows = nullptr;
+        check(sqlite3_prepare_v2(db, ("SELECT * FROM " + t.name).c_str(), -1, &rows, nullptr), db);
+        t.columns = sqlite3_column_count(rows);
+        while (sqlite3_step(rows) == SQLITE_ROW)
+            for (int c = 0; c < t.columns; ++c)
+                t.values.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
+        sqlite3_finalize(rows);
+    }
+    sqlite3_close(db);
+    return tables;
+}
+
+// The ceiling: the same schema, the same rows, one prepared insert per table, one transaction.
+void bareInsert(const fs::path& target, const std::vector<TableRows>& tables) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(target.string().c_str(), &db), db);
+    check(sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr), db);
+    for (int i = 0; i < mivo::io::vanteq::CACHE_SCHEMA_STATEMENT_COUNT; ++i)
+        check(sqlite3_exec(db, mivo::io::vanteq::CACHE_SCHEMA_STATEMENTS[i], nullptr, nullptr, nullptr), db);
+    for (const TableRows& t : tables) {
+        std::string sql = "INSERT INTO " + t.name + " VALUES (";
+        for (int c = 0; c < t.columns; ++c)
+            sql += c == 0 ? "?" : ",?";
+        sql += ")";
+        sqlite3_stmt* insert = nullptr;
+        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr), db);
+        for (size_t row = 0; row * t.columns < t.values.size(); ++row) {
+            for (int c = 0; c < t.columns; ++c)
+                sqlite3_bind_value(insert, c + 1, t.values[row * t.columns + c]);
+            check(sqlite3_step(insert), db);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+    }
+    for (int i = 0; i < mivo::io::vanteq::CACHE_INDEX_STATEMENT_COUNT; ++i)
+        check(sqlite3_exec(db, mivo::io::vanteq::CACHE_INDEX_STATEMENTS[i], nullptr, nullptr, nullptr), db);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+}
+
+void generate(const fs::path& zor, const fs::path& target) {
+    CppSQLite3DB db;
+    db.openFile(target.string());
+    db.executeUpdate("BEGIN TRANSACTION");
+    { mivo::io::vanteq::CacheGenerator generator(zor, db, false, {}); }
+    db.executeUpdate("COMMIT");
+}
+
+void BM_CacheGeneration(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const Written& w = writtenAnalysis(n);
+    const fs::path generated = w.dir / "generated.sqlite";
+    const fs::path ceiling = w.dir / "ceiling.sqlite";
+    fs::remove(generated);
+    generate(w.files.main, generated);
+    std::vector<TableRows> rows = readAllRows(generated);
+
+    using Clock = std::chrono::steady_clock;
+    double generatorSeconds = 0, ceilingSeconds = 0;
+    for (auto _ : state) {
+        fs::remove(generated);
+        fs::remove(ceiling);
+        const auto t0 = Clock::now();
+        generate(w.files.main, generated);
+        const auto t1 = Clock::now();
+        bareInsert(ceiling, rows);
+        const auto t2 = Clock::now();
+        const double g = std::chrono::duration<double>(t1 - t0).count();
+        generatorSeconds += g;
+        ceilingSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(g);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["spectra"] = n;
+    state.counters["gen_spectra_per_s"] = n * iterations / generatorSeconds;
+    state.counters["ceiling_spectra_per_s"] = n * iterations / ceilingSeconds;
+    state.counters["gen_us_per_spectrum"] = 1e6 * generatorSeconds / (n * iterations);
+    state.counters["ceiling_us_per_spectrum"] = 1e6 * ceilingSeconds / (n * iterations);
+    state.counters["gen_over_ceiling"] = generatorSeconds / ceilingSeconds;
+    for (TableRows& t : rows)
+        for (sqlite3_value* v : t.values)
+            sqlite3_value_free(v);
+}
+
+BENCHMARK(BM_CacheGeneration)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+
+} // namespace

@@ -1,0 +1,39 @@
+// What the compressors have in common below the interface: the operations on element types a
+// compressor does not pack, each refused with a text that names the compressor and the type.
+#pragma once
+
+#include "io/vanteq/compression/ICompressor.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mivo { namespace compression {
+
+// Every compressor packs int32 and uint32; double, float and int64 raise std::runtime_error
+// "<name> compressor: <type> compression not supported" (likewise "decompression") unless
+// the compressor overrides them.
+class CompressorBase : public ICompressor {
+public:
+    void CompressDouble(const double* src, std::uint32_t count, std::uint8_t** dst,
+                        std::uint32_t* dstBytes) override;
+    void CompressFloat(const float* src, std::uint32_t count, std::uint8_t** dst,
+                       std::uint32_t* dstBytes) override;
+    void CompressInt64(const std::int64_t* src, std::uint32_t count, std::uint8_t** dst,
+                       std::uint32_t* dstBytes) override;
+
+    void DecompressDouble(const std::vector<std::uint8_t>& src, std::vector<double>& dst) override;
+    void DecompressFloat(const std::vector<std::uint8_t>& src, std::vector<float>& dst) override;
+    void DecompressInt64(const std::vector<std::uint8_t>& src, std::vector<std::int64_t>& dst) override;
+
+protected:
+    // name is the word the error texts begin with ("vlc", "vli2", "ZLib").
+    explicit CompressorBase(const char* name) : name_(name) {}
+
+private:
+    [[noreturn]] void unsupported(const char* operation) const;
+
+    const char* name_;
+};
+
+}} // namespace mivo::compression
