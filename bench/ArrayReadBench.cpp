@@ -6,9 +6,6 @@
 // number); it is in the page cache once written.
 #include "io/vanteq-c/vanteq.h"
 #include "io/vanteq/ArrayId.h"
-#include "io/vanteq/CacheGenerator.h"
-#include "io/vanteq/SQLiteCache.h"
-#include "sqlite/CppSQLite3.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
@@ -24,7 +21,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -97,12 +93,7 @@ template <> int32_t readExport<double>(uint64_t h, uint64_t id, double* d) { ret
 template <class T>
 void profileIntensitiesAgainstPread(benchmark::State& state) {
     LargeAnalysis& a = analysis();
-    // The cache is written by the generator for as long as the life cycle has no default writer.
-    const mivo::io::CacheContentWriter previous = mivo::io::setCacheContentWriterForTests(
-        [](const boost::filesystem::path& zorPath, CppSQLite3DB& db, bool all,
-           const std::unordered_set<std::string>& requested) { mivo::io::vanteq::CacheGenerator g(zorPath, db, all, requested); });
     const uint64_t handle = vanteq_array_open_storage(1, a.dir().string().c_str());
-    mivo::io::setCacheContentWriterForTests(previous);
     if (handle == 0) {
         state.SkipWithError(lastError().c_str());
         return;

@@ -1,19 +1,23 @@
 // The ten exports of libvanteq.so. Each runs its body inside the common guard, so
 // no error leaves the library: a failure is a status of 0 and the calling thread's
-// last error text. The storage and cache exports wait for the facade and the
-// cache life cycle and refuse until these are built.
+// last error text. Storage handles stand for opened analyses; the cache exports hand
+// out the file name of a valid cache.
 #include "io/vanteq-c/vanteq.h"
 
 #include "diagnostics/ThrowHelpers.h"
 #include "io/vanteq-c/ArrayStorage.h"
 #include "io/vanteq-c/CInterfaceFrame.h"
+#include "io/vanteq/SQLiteCache.h"
+#include "io/vanteq/Vanteq.h"
 #include "logger/LogRecord.h"
+#include "sqlite/CppSQLite3.h"
 
 #include <omp.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -23,9 +27,21 @@ using mivo::logging::LogRecord;
 
 namespace {
 
-[[noreturn]] void notSupportedYet(const char* exportName, const char* what) {
-    MIVO_THROW(std::runtime_error(std::string(exportName) + ": " + what + " not supported yet"));
-}
+// Deletes a temporary cache unless its name reached the caller.
+class TemporaryCacheGuard {
+public:
+    explicit TemporaryCacheGuard(boost::filesystem::path path) : path_(std::move(path)) {}
+    ~TemporaryCacheGuard() {
+        if (!path_.empty())
+            mivo::io::removeQuietly(path_);
+    }
+    TemporaryCacheGuard(const TemporaryCacheGuard&) = delete;
+    TemporaryCacheGuard& operator=(const TemporaryCacheGuard&) = delete;
+    void release() { path_.clear(); }
+
+private:
+    boost::filesystem::path path_;
+};
 
 template <class T>
 int32_t readArrayExport(const char* exportName, uint64_t handle, uint64_t arrayId, T* dest) {
@@ -97,10 +113,25 @@ uint32_t vanteq_get_sqlite_cache_filename_v2(char* buffer, uint32_t buffer_lengt
         if (buffer_length != 0)
             requireNonNull(buffer, "vanteq_get_sqlite_cache_filename_v2", "buffer");
         validateUtf8Argument(analysis_path);
-        const boost::filesystem::path analysis = pathFromUtf8(analysis_path);
-        (void)analysis;
-        (void)all_variables;
-        notSupportedYet("vanteq_get_sqlite_cache_filename_v2", "the SQLite cache is");
+        mivo::io::Vanteq::VariablesPrefs prefs;
+        prefs.mode = all_variables != 0 ? 2 : 1;
+        boost::filesystem::path cachePath;
+        bool isTemporary = false;
+        std::unique_ptr<CppSQLite3DB> db =
+            mivo::io::Vanteq::getValidSQLiteCache(pathFromUtf8(analysis_path), cachePath, &isTemporary, prefs);
+        if (!db) {
+            setLastError("mivo::io::Vanteq::getValidSQLiteCache() returned nullptr.");
+            return 0;
+        }
+        mivo::io::closeQuietly(db.get());
+        db.reset();
+        // A temporary cache whose name the caller never receives would be left behind for good.
+        TemporaryCacheGuard guard(isTemporary ? cachePath : boost::filesystem::path());
+        const std::string name = pathToUtf8(cachePath);
+        const uint32_t result = copyCacheFileName(name, buffer, buffer_length);
+        if (static_cast<uint64_t>(buffer_length) >= static_cast<uint64_t>(name.size()) + 1)
+            guard.release();
+        return result;
     });
 }
 

@@ -5,8 +5,6 @@
 #include "io/vanteq-c/vanteq.h"
 
 #include "io/vanteq/ArrayId.h"
-#include "io/vanteq/CacheGenerator.h"
-#include "io/vanteq/SQLiteCache.h"
 #include "io/vanteq/VanteqImpl.h"
 #include "io/vanteq/compression/CompressVLCImpl.h"
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
@@ -28,7 +26,6 @@
 #include <functional>
 #include <string>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 namespace mivo { namespace test { namespace {
@@ -118,26 +115,17 @@ SpectrumIds idsOf(CppSQLite3DB& db, uint32_t spectrum) {
 
 uint64_t withKind(uint64_t id, uint8_t kind) { return io::makeArrayId(io::arrayIdOffset(id), io::ArrayKind(kind)); }
 
-// Caches are written by the generator; m/z comes from the linear test model.
+// m/z comes from the linear test model.
 class StorageExports : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousReader_ = io::setTransformatorBlobReaderForTests(&LinearTestTransformator::fromBlob);
-        previousWriter_ = io::setCacheContentWriterForTests(
-            [](const fs::path& zorPath, CppSQLite3DB& db, bool allVariables,
-               const std::unordered_set<std::string>& requested) {
-                io::vanteq::CacheGenerator generator(zorPath, db, allVariables, requested);
-            });
-    }
+    void SetUp() override { previousReader_ = io::setTransformatorBlobReaderForTests(&LinearTestTransformator::fromBlob); }
     void TearDown() override {
         io::setTransformatorBlobReaderForTests(previousReader_);
-        io::setCacheContentWriterForTests(previousWriter_);
         vanteq_set_num_threads(1);
     }
 
 private:
     io::TransformatorBlobReader previousReader_;
-    io::CacheContentWriter previousWriter_;
 };
 
 struct CompressorCase {

@@ -108,13 +108,6 @@ TEST(VanteqExports, NullPointerArgumentsFailWithStatus0) {
     EXPECT_EQ(0, vanteq_array_read_uint32(1, 1, &u));
 }
 
-TEST(VanteqExports, CacheFileNameExportsSayNotSupportedYet) {
-    char buffer[8] = "#######";
-    EXPECT_EQ(0u, vanteq_get_sqlite_cache_filename_v2(buffer, sizeof buffer, "/d/\xC3\xA9.d", 1));
-    EXPECT_EQ("vanteq_get_sqlite_cache_filename_v2: the SQLite cache is not supported yet", lastError());
-    EXPECT_STREQ("#######", buffer);
-}
-
 TEST(VanteqExports, SetNumThreadsSetsTheOpenMPTeamSize) {
     onFreshThread([] {
         vanteq_set_num_threads(3);

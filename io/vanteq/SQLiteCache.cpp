@@ -1,0 +1,456 @@
+// Where the SQLite cache of an analysis lives, when an existing one may be used again,
+// how a new one is generated (one transaction, beside the raw files or in the temporary
+// directory), and the handles that close or delete it once its last holder is done.
+#include "io/vanteq/SQLiteCache.h"
+
+#include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq/CacheGenerator.h"
+#include "io/vanteq/Vanteq.h"
+#include "io/vanteq/VanteqExceptions.h"
+#include "io/vanteq/zorlib/ZORBlockedReader.h"
+#include "io/vanteq/zorlib/ZORFileNames.h"
+#include "io/vanteq/zorlib/ZORResource.h"
+#include "logger/LogRecord.h"
+#include "logger/Logger.h"
+#include "sqlite/CppSQLite3.h"
+#include "sysutils/Environment.h"
+
+#include <boost/filesystem/fstream.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/lexical_cast.hpp>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+namespace fs = boost::filesystem;
+
+namespace mivo { namespace io {
+
+namespace {
+
+const char* const SCHEMA_VERSION = "1.6.2c";
+const char* const CACHE_EXTENSION = ".sqlite";
+const char* const TEMPORARY_CACHE_MODEL = "%%%%-%%%%-%%%%-%%%%-zor.sqlite";
+
+typedef logging::Level LogLevel;
+
+// Records of the cache life cycle.
+void logCache(LogLevel::type level, const std::string& text) {
+    static const logging::Logger logger = logging::Logger::getLogger("mivo.io.vanteq");
+    logging::LogRecord(logger, level) << text;
+}
+
+// A path in the quoted form of log records.
+std::string quoted(const fs::path& p) {
+    std::ostringstream out;
+    out << p;
+    return out.str();
+}
+
+std::mutex& seamMutex() {
+    static std::mutex m;
+    return m;
+}
+CacheContentWriter& contentWriterSeam() {
+    static CacheContentWriter writer;
+    return writer;
+}
+CacheWriteProbe& writeProbeSeam() {
+    static CacheWriteProbe probe;
+    return probe;
+}
+
+void writeContents(const fs::path& zorPath, CppSQLite3DB& db, const Vanteq::VariablesPrefs& prefs) {
+    CacheContentWriter writer;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex());
+        writer = contentWriterSeam();
+    }
+    if (writer) {
+        writer(zorPath, db, prefs.mode == 2, prefs.requestedVariables);
+        return;
+    }
+    // Its construction fills every table; its end finalises its prepared statements.
+    vanteq::CacheGenerator generator(zorPath, db, prefs.mode == 2, prefs.requestedVariables);
+}
+
+// Writes a line to the cache path itself: the plainest test that the directory takes
+// new files. The file is replaced by the database right afterwards.
+bool probeByWriting(const fs::path& cachePath) {
+    fs::ofstream probe(cachePath, std::ios::out | std::ios::trunc);
+    if (!probe)
+        return false;
+    probe << "I can write!" << std::endl;
+    probe.close();
+    return !probe.fail();
+}
+
+bool canWriteCache(const fs::path& cachePath) {
+    CacheWriteProbe probe;
+    {
+        std::lock_guard<std::mutex> lock(seamMutex());
+        probe = writeProbeSeam();
+    }
+    return probe ? probe(cachePath) : probeByWriting(cachePath);
+}
+
+// Generations of one cache path in this process run one after the other: the second
+// caller waits and then finds the first one's cache valid.
+class CachePathLock {
+public:
+    explicit CachePathLock(const fs::path& cachePath)
+        : key_(fs::absolute(cachePath).lexically_normal().string()) {
+        std::unique_lock<std::mutex> lock(registryMutex());
+        auto& busy = busyPaths();
+        released().wait(lock, [&] { return busy.count(key_) == 0; });
+        busy[key_] = true;
+    }
+    ~CachePathLock() {
+        {
+            std::lock_guard<std::mutex> lock(registryMutex());
+            busyPaths().erase(key_);
+        }
+        released().notify_all();
+    }
+    CachePathLock(const CachePathLock&) = delete;
+    CachePathLock& operator=(const CachePathLock&) = delete;
+
+private:
+    static std::mutex& registryMutex() {
+        static std::mutex m;
+        return m;
+    }
+    static std::condition_variable& released() {
+        static std::condition_variable c;
+        return c;
+    }
+    static std::map<std::string, bool>& busyPaths() {
+        static std::map<std::string, bool> paths;
+        return paths;
+    }
+
+    std::string key_;
+};
+
+[[noreturn]] void throwConvertedCppSQLite3Exception(const CppSQLite3Exception& e) {
+    MIVO_THROW(VanteqCacheError(std::string("Caught unexpected CppSQLite3Exception: ") + e.what()));
+}
+
+// The library only deletes files it made: an old cache goes only once the main file
+// is known to open as a raw file, so a wrong path never costs the caller a file.
+void verifyFirstResourceHeader(const fs::path& zorPath) {
+    ZORBlockedReader reader(zorPath);
+    if (reader.nextResource() == 0)
+        reader.formatError("The main file holds no block.");
+    reader.seek(reader.position() + 6);
+    unsigned char version[2];
+    reader.read(reinterpret_cast<char*>(version), sizeof version);
+    const unsigned value = version[0] | (static_cast<unsigned>(version[1]) << 8);
+    if (value != MIVO::io::ZOR::ZOR_BLOCK_VERSION) {
+        std::ostringstream detail;
+        detail << "The first block carries version 0x" << std::hex << value << ".";
+        reader.formatError(detail.str());
+    }
+}
+
+bool isCompatibleSQLiteCache(CppSQLite3DB& db, std::string& schemaVersion, bool allVariables,
+                             const std::unordered_set<std::string>& requested) {
+    try {
+        CppSQLite3Query query = db.executeQuery("SELECT SchemaVersion FROM Info");
+        if (query.isAtEnd() || query.isColumnNull(0)) {
+            logCache(LogLevel::DEBUG, "The SQLite cache has no readable schema information.");
+            return false;
+        }
+        schemaVersion = query.columnText(0);
+    } catch (const CppSQLite3Exception&) {
+        logCache(LogLevel::DEBUG, "The SQLite cache has no readable schema information.");
+        return false;
+    }
+    if (schemaVersion != SCHEMA_VERSION) {
+        logCache(LogLevel::DEBUG, "The SQLite cache has an incompatible schema version (" + schemaVersion + ").");
+        return false;
+    }
+    if (db.queryScalarInt("SELECT AllVariables FROM Info", 0) != 0)
+        return true;
+    if (allVariables) {
+        logCache(LogLevel::DEBUG, "Caller requests all variables, but SQLite cache has only minimal set.");
+        return false;
+    }
+    for (const std::string& name : requested) {
+        std::unique_ptr<char, decltype(&sqlite3_free)> sql(
+            sqlite3_mprintf("SELECT COUNT(*) From RequestedVariables WHERE RequestedVariable = %Q", name.c_str()),
+            &sqlite3_free);
+        if (!sql)
+            throw std::bad_alloc();
+        int count = 0;
+        try {
+            count = db.queryScalarInt(sql.get(), 0);
+        } catch (const CppSQLite3Exception&) {
+            logCache(LogLevel::DEBUG, "The SQLite cache has no readable RequestedVariables information.");
+            return false;
+        }
+        if (count == 0) {
+            logCache(LogLevel::DEBUG, "Caller requested the optional variable '" + name +
+                                          "' not requested previously in the SQLite cache.");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& zorPath) {
+    checkIfZorExists(zorPath);
+    CppSQLite3Query query = db.executeQuery("SELECT ZORSize, XTRSize, IDXSize FROM Info");
+    // A NULL size cannot be compared with anything; it counts as missing information.
+    if (query.isAtEnd() || query.isColumnNull(0) || query.isColumnNull(1) || query.isColumnNull(2))
+        MIVO_THROW(VanteqCacheError("Can't read consistency info from SQLite cache."));
+    const uint64_t zorSize = boost::lexical_cast<uint64_t>(query.columnText(0));
+    const uint64_t xtrSize = boost::lexical_cast<uint64_t>(query.columnText(1));
+    const uint64_t idxSize = boost::lexical_cast<uint64_t>(query.columnText(2));
+    query.finalizeQuery();
+
+    fs::path index = zorPath;
+    index.replace_extension(ZOR_INDEX_EXTENSION);
+    fs::path extra = zorPath;
+    extra.replace_extension(ZOR_EXTRA_EXTENSION);
+    const bool same = fs::file_size(zorPath) == zorSize && fs::file_size(index) == idxSize &&
+                      fs::file_size(extra) == xtrSize;
+    if (!same)
+        logCache(LogLevel::INFO, "The SQLite cache was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
+    return same;
+}
+
+// The file at target is this call's own (the probe beside the raw files, or the
+// exclusively created temporary file), so whatever goes wrong it is not left behind:
+// a file holding no committed tables serves nobody.
+void removePartialCache(const fs::path& target) { fs::remove(target); }
+
+std::unique_ptr<CppSQLite3DB> generateSQLiteCache(const fs::path& zorPath, const fs::path& target,
+                                                  const Vanteq::VariablesPrefs& prefs, bool keepExistingFile) {
+    if (!keepExistingFile)
+        fs::remove(target);
+    std::unique_ptr<CppSQLite3DB> db;
+    try {
+        db.reset(new CppSQLite3DB);
+        db->openFile(target.string());
+        db->executeUpdate("BEGIN TRANSACTION");
+        writeContents(zorPath, *db, prefs);
+        db->executeUpdate("COMMIT TRANSACTION");
+        return db;
+    } catch (const VanteqFileFormatError&) {
+        db.reset();
+        removePartialCache(target);
+        throw;
+    } catch (const CppSQLite3Exception& e) {
+        db.reset();
+        removeQuietly(target);
+        throwConvertedCppSQLite3Exception(e);
+    } catch (...) {
+        db.reset();
+        removeQuietly(target);
+        throw;
+    }
+}
+
+// A fresh file of our own in the temporary directory: created exclusively, never
+// through a link, readable and writable by its owner only.
+fs::path createTemporaryCacheFile() {
+    const fs::path directory = temporaryCacheDirectory();
+    const int attempts = 100;
+    for (int i = 0; i < attempts; ++i) {
+        const fs::path candidate = directory / fs::unique_path(TEMPORARY_CACHE_MODEL);
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            MIVO_THROW(VanteqCacheError("Can't create a temporary SQLite cache in " + quoted(directory) + ": " +
+                                        std::strerror(errno)));
+    }
+    MIVO_THROW(VanteqCacheError("Can't find a free name for a temporary SQLite cache in " + quoted(directory) + "."));
+}
+
+std::unique_ptr<CppSQLite3DB> generateSQLiteCacheInTempDir(const fs::path& zorPath, fs::path& cachePath,
+                                                           const Vanteq::VariablesPrefs& prefs) {
+    checkIfZorExists(zorPath);
+    cachePath = createTemporaryCacheFile();
+    logCache(LogLevel::INFO, "Generating new SQLite cache in tmpdir: " + cachePath.string());
+    return generateSQLiteCache(zorPath, cachePath, prefs, true);
+}
+
+std::unique_ptr<CppSQLite3DB> regenerateSQLiteCache(const fs::path& zorPath, fs::path& cachePath, bool* isTemporary,
+                                                    const Vanteq::VariablesPrefs& prefs) {
+    if (isTemporary)
+        *isTemporary = true;
+    checkIfZorExists(zorPath);
+    cachePath = zorPath;
+    cachePath.replace_extension(CACHE_EXTENSION);
+
+    boost::system::error_code ec;
+    if (fs::symlink_status(cachePath, ec).type() != fs::file_not_found && !ec) {
+        verifyFirstResourceHeader(zorPath);
+        logCache(LogLevel::TRACE, "Trying to remove existing cache '" + quoted(cachePath) + "'");
+        try {
+            fs::remove(cachePath);
+        } catch (const fs::filesystem_error& e) {
+            logCache(LogLevel::TRACE, std::string("Can't delete: ") + e.what());
+            return generateSQLiteCacheInTempDir(zorPath, cachePath, prefs);
+        }
+    }
+
+    if (canWriteCache(cachePath)) {
+        logCache(LogLevel::INFO, "Generating new SQLite cache in analysis directory: " + cachePath.string());
+        if (isTemporary)
+            *isTemporary = false;
+        return generateSQLiteCache(zorPath, cachePath, prefs, false);
+    }
+    logCache(LogLevel::INFO,
+             "Directory of ZOR file, '" + quoted(fs::absolute(zorPath.parent_path())) + "', write-protected.");
+    return generateSQLiteCacheInTempDir(zorPath, cachePath, prefs);
+}
+
+} // namespace
+
+std::unique_ptr<CppSQLite3DB> Vanteq::getValidSQLiteCache(const fs::path& analysisPath, fs::path& cachePath,
+                                                          bool* isTemporary, const VariablesPrefs& prefs) {
+    try {
+        const fs::path zorPath = checkAndGetZorPath(analysisPath);
+        cachePath = zorPath;
+        cachePath.replace_extension(CACHE_EXTENSION);
+        if (isTemporary)
+            *isTemporary = false;
+        // Regenerating would first remove the main file itself.
+        if (cachePath == zorPath)
+            MIVO_THROW(VanteqCacheError("The ZOR file " + quoted(zorPath) +
+                                        " has the name of its own SQLite cache; refusing to use it."));
+
+        CachePathLock lock(cachePath);
+        boost::system::error_code ec;
+        if (fs::symlink_status(cachePath, ec).type() == fs::file_not_found)
+            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
+
+        std::unique_ptr<CppSQLite3DB> db(new CppSQLite3DB);
+        db->openFile(cachePath.string());
+        std::string schemaVersion;
+        if (!isCompatibleSQLiteCache(*db, schemaVersion, prefs.mode == 2, prefs.requestedVariables)) {
+            logCache(LogLevel::DEBUG, "Existing SQLite cache '" + quoted(cachePath) + "' found to be incompatible.");
+            db->closeDatabase();
+            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
+        }
+        if (!isConsistentSQLiteCache(*db, zorPath)) {
+            logCache(LogLevel::INFO, "Existing SQLite cache '" + quoted(cachePath) +
+                                         "' was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
+            db->closeDatabase();
+            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
+        }
+        logCache(LogLevel::DEBUG, "Existing SQLite cache seems to be okay; re-using.");
+        return db;
+    } catch (const CppSQLite3Exception& e) {
+        throwConvertedCppSQLite3Exception(e);
+    }
+}
+
+void closeQuietly(CppSQLite3DB* db) noexcept {
+    if (!db)
+        return;
+    try {
+        try {
+            db->closeDatabase();
+        } catch (const CppSQLite3Exception& e) {
+            logCache(LogLevel::ERROR, std::string("Caught CppSQLite3Exception while closing SQLite: ") + e.what());
+        } catch (...) {
+            logCache(LogLevel::ERROR, "Caught unspecified exception while closing SQLite.");
+        }
+    } catch (...) {
+    }
+}
+
+void removeQuietly(const fs::path& path) noexcept {
+    try {
+        try {
+            fs::remove(path);
+        } catch (const fs::filesystem_error& e) {
+            logCache(LogLevel::INFO, std::string("Can't delete: ") + e.what());
+        } catch (...) {
+            logCache(LogLevel::ERROR, "Caught unspecified exception.");
+        }
+    } catch (...) {
+    }
+}
+
+void CacheCloser::operator()(CppSQLite3DB* db) const noexcept {
+    closeQuietly(db);
+    delete db;
+}
+
+CacheDeleter::CacheDeleter(const fs::path& path) : path_(new fs::path(path)) {}
+
+CacheDeleter::CacheDeleter(const CacheDeleter& other) : path_(other.path_ ? new fs::path(*other.path_) : nullptr) {}
+
+CacheDeleter& CacheDeleter::operator=(const CacheDeleter& other) {
+    if (this != &other)
+        path_.reset(other.path_ ? new fs::path(*other.path_) : nullptr);
+    return *this;
+}
+
+void CacheDeleter::operator()(CppSQLite3DB* db) const noexcept {
+    closeQuietly(db);
+    delete db;
+    if (!path_)
+        return;
+    try {
+        logCache(LogLevel::INFO,
+                 "Deleting temporary SQLite database '" + quoted(*path_) + "' after last user finished.");
+    } catch (...) {
+    }
+    removeQuietly(*path_);
+}
+
+void makePersistentCacheHandle(std::shared_ptr<CppSQLite3DB>& handle, std::unique_ptr<CppSQLite3DB> db) {
+    handle = std::shared_ptr<CppSQLite3DB>(db.release(), CacheCloser());
+}
+
+void makeTemporaryCacheHandle(std::shared_ptr<CppSQLite3DB>& handle, std::unique_ptr<CppSQLite3DB> db,
+                              const fs::path& path) {
+    try {
+        CacheDeleter deleter(path);
+        // Should the shared handle fail to come about, its constructor has already run the deleter.
+        handle = std::shared_ptr<CppSQLite3DB>(db.release(), std::move(deleter));
+    } catch (...) {
+        db.reset();
+        removeQuietly(path);
+        throw;
+    }
+}
+
+fs::path temporaryCacheDirectory() {
+    const boost::optional<std::string> tmpdir = sys::getEnvironmentVariable("TMPDIR");
+    if (tmpdir && !tmpdir->empty())
+        return fs::path(*tmpdir);
+    return fs::path("/tmp");
+}
+
+CacheContentWriter setCacheContentWriterForTests(CacheContentWriter writer) {
+    std::lock_guard<std::mutex> lock(seamMutex());
+    CacheContentWriter previous = std::move(contentWriterSeam());
+    contentWriterSeam() = std::move(writer);
+    return previous;
+}
+
+CacheWriteProbe setCacheWriteProbeForTests(CacheWriteProbe probe) {
+    std::lock_guard<std::mutex> lock(seamMutex());
+    CacheWriteProbe previous = std::move(writeProbeSeam());
+    writeProbeSeam() = std::move(probe);
+    return previous;
+}
+
+}} // namespace mivo::io
