@@ -17,7 +17,7 @@
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <boost/lexical_cast.hpp>
+#include <boost/lexical_cast/try_lexical_convert.hpp>
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -185,14 +185,13 @@ bool isCompatibleSQLiteCache(CppSQLite3DB& db, std::string& schemaVersion, bool 
         return false;
     }
     for (const std::string& name : requested) {
-        std::unique_ptr<char, decltype(&sqlite3_free)> sql(
-            sqlite3_mprintf("SELECT COUNT(*) From RequestedVariables WHERE RequestedVariable = %Q", name.c_str()),
-            &sqlite3_free);
-        if (!sql)
-            throw std::bad_alloc();
         int count = 0;
         try {
-            count = db.queryScalarInt(sql.get(), 0);
+            CppSQLite3Statement statement =
+                db.prepareStatement("SELECT COUNT(*) From RequestedVariables WHERE RequestedVariable = ?");
+            statement.bindText(1, name.c_str());
+            CppSQLite3Query query = statement.executeQuery();
+            count = query.columnIntOr(0, 0);
         } catch (const CppSQLite3Exception&) {
             logCache(LogLevel::DEBUG, "The SQLite cache has no readable RequestedVariables information.");
             return false;
@@ -212,10 +211,17 @@ bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& zorPath) {
     // A NULL size cannot be compared with anything; it counts as missing information.
     if (query.isAtEnd() || query.isColumnNull(0) || query.isColumnNull(1) || query.isColumnNull(2))
         MIVO_THROW(VanteqCacheError("Can't read consistency info from SQLite cache."));
-    const uint64_t zorSize = boost::lexical_cast<uint64_t>(query.columnText(0));
-    const uint64_t xtrSize = boost::lexical_cast<uint64_t>(query.columnText(1));
-    const uint64_t idxSize = boost::lexical_cast<uint64_t>(query.columnText(2));
+    uint64_t zorSize = 0, xtrSize = 0, idxSize = 0;
+    // A recorded size that is not a number matches no raw file: such a cache is made
+    // again instead of standing in the way of the analysis until someone deletes it.
+    const bool readable = boost::conversion::try_lexical_convert(query.columnText(0), zorSize) &&
+                          boost::conversion::try_lexical_convert(query.columnText(1), xtrSize) &&
+                          boost::conversion::try_lexical_convert(query.columnText(2), idxSize);
     query.finalizeQuery();
+    if (!readable) {
+        logCache(LogLevel::INFO, "The SQLite cache was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
+        return false;
+    }
 
     fs::path index = zorPath;
     index.replace_extension(ZOR_INDEX_EXTENSION);

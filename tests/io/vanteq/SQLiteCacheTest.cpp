@@ -157,6 +157,13 @@ TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
         {"all variables wanted, minimal set held", prefs(1), prefs(2), [](SQLiteCacheTest&) {}},
         {"optional variable not held", prefs(1, {"A"}), prefs(1, {"A", "B'; DROP TABLE Info; --"}),
          [](SQLiteCacheTest&) {}},
+        {"recorded size not a number", prefs(1), prefs(1),
+         [](SQLiteCacheTest& t) {
+             CppSQLite3DB db;
+             db.openFile(t.cache_.string());
+             db.executeUpdate("UPDATE Info SET XTRSize = 'twelve'");
+         },
+         true},
         {"junk bytes", prefs(1), prefs(1),
          [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, std::string(4096, '\x5a')); }},
         {"empty file", prefs(1), prefs(1), [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, ""); }},
