@@ -238,6 +238,29 @@ TEST_F(StorageExports, MzArraysAreTheModelsValuesAtTheIndices) {
     vanteq_array_close_storage(handle);
 }
 
+TEST_F(StorageExports, ProfileMzOfAnEmptyScanFailsWithTheModelsRangeError) {
+    FixtureAnalysis a;
+    ZorAnalysis analysis;
+    analysis.compression = std::vector<ZorCompressionEntry>{
+        {storedCompressorGuid(compression::CompressZLibImpl().GetIdString()), "ZLib"}};
+    ZorSegment segment;
+    analysis.blocks.push_back(segment);
+    analysis.blocks.push_back(calibratedSpectrum(1, 0, 5.0, 1.0));
+    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {})));
+    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
+    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    ASSERT_NE(0u, handle) << lastError();
+    const uint64_t mz = io::makeArrayId(a.files.blockOffsets[2], io::ProfileMzId);
+    uint64_t count = 7;
+    EXPECT_EQ(1, vanteq_array_get_num_elements(handle, mz, &count)) << lastError();
+    EXPECT_EQ(0u, count);
+    double d = -1;
+    EXPECT_EQ(0, vanteq_array_read_double(handle, mz, &d));
+    EXPECT_THAT(lastError(), HasSubstr("range invalid: last < first with last = -1 and first = 0"));
+    EXPECT_EQ(-1.0, d);
+    vanteq_array_close_storage(handle);
+}
+
 TEST_F(StorageExports, TruncatedIdsAndKindsWithoutMeaningFailWithTheirTexts) {
     FixtureAnalysis a;
     writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
