@@ -16,6 +16,7 @@
 #include <boost/uuid/string_generator.hpp>
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace mivo { namespace io {
 
@@ -107,8 +108,13 @@ void VanteqImpl::lowLevelReadNativeArrayData(uint64_t id, std::vector<T>& out) {
         scanBlock.template GetScanDataSave<T>(out);
         return;
     default: {
-        // The line block checked that count values of the field end inside the block.
+        // The line block checked that count values of the field's own type end inside the
+        // block; another type would read other bytes than the field's.
         const uint64_t count = lineBlock.valueCount();
+        const bool storedAsT = lineBlock.valueKind() == 2 ? std::is_same<T, double>::value
+                                                          : std::is_same<T, float>::value;
+        if (count != 0 && !storedAsT)
+            MIVO_THROW(std::logic_error("Line field " + arrayIdText(id) + " is not stored as the requested type."));
         out.resize(static_cast<std::size_t>(count));
         // Elements are stored little-endian, the order of this platform.
         if (count != 0)
