@@ -4,7 +4,7 @@
 // runs as an OpenMP loop and records the team size it ran with.
 #pragma once
 
-#include "calibration-core/transformation/ICalibrationTransformator.h"
+#include "tests/support/PartialTransformator.h"
 
 #include <boost/make_shared.hpp>
 #include <omp.h>
@@ -18,11 +18,13 @@
 
 namespace mivo { namespace test {
 
-class LinearTestTransformator : public calibration::ICalibrationTransformator {
+class LinearTestTransformator : public PartialTransformator {
 public:
     static const uint16_t BLOB_TYPE_ID = 0x7A7A;
 
-    LinearTestTransformator(double offset, double slope) : offset_(offset), slope_(slope) {}
+    LinearTestTransformator(double offset, double slope)
+        : PartialTransformator("LinearTestTransformator: operation not used by the m/z arrays"), offset_(offset),
+          slope_(slope) {}
 
     // The calibration bytes of a blob of BLOB_TYPE_ID: offset and slope as two doubles.
     static std::string calibrationBytes(double offset, double slope) {
@@ -78,56 +80,7 @@ public:
     }
     std::string ToString() const override { return "LinearTestTransformator"; }
 
-    int GetCalibrationStrategy() const override { return unused<int>(); }
-    double GetIndexOffset() const override { return unused<double>(); }
-    calibration::ICalibrationConstantsFunctionalPtr GetFunctionalConstants() const override {
-        return unused<calibration::ICalibrationConstantsFunctionalPtr>();
-    }
-    void SetFunctionalConstants(const calibration::ICalibrationConstantsFunctionalPtr&) override { unused<int>(); }
-    calibration::ICalibrationConstantsPhysicalPtr GetPhysicalConstants() const override {
-        return unused<calibration::ICalibrationConstantsPhysicalPtr>();
-    }
-    void SetPhysicalConstants(const calibration::ICalibrationConstantsPhysicalPtr&) override { unused<int>(); }
-    void SetMeasurementModeInfo(const calibration::IMeasurementModeInfoPtr&) override { unused<int>(); }
-    int GetCalibMode() const override { return unused<int>(); }
-    void SetCalibMode(const int&) override { unused<int>(); }
-    bool IsEqual(const calibration::ICalibrationTransformatorConstPtr&) const override { return unused<bool>(); }
-    void SetIndexOffset(double) override { unused<int>(); }
-    void AssimilateIndexOffset() override { unused<int>(); }
-    void SetRawStart(double, double) override { unused<int>(); }
-    void MassesToRaws(std::vector<double>&) const override { unused<int>(); }
-    void MassesToRaws(const std::vector<double>&, std::vector<double>&) const override { unused<int>(); }
-    double MassToRaw(double) const override { return unused<double>(); }
-    void RawsToMasses(std::vector<double>&) const override { unused<int>(); }
-    void RawsToMasses(const std::vector<double>&, std::vector<double>&) const override { unused<int>(); }
-    double RawToMass(double) const override { return unused<double>(); }
-    void MassesToIndices(const std::vector<double>&, std::vector<int>&) const override { unused<int>(); }
-    int MassToIndex(double) const override { return unused<int>(); }
-    void MassesToDIndices(std::vector<double>&) const override { unused<int>(); }
-    void MassesToDIndices(const std::vector<double>&, std::vector<double>&) const override { unused<int>(); }
-    double MassToDIndex(double) const override { return unused<double>(); }
-    void DIndicesToMasses(const std::vector<double>&, std::vector<double>&) const override { unused<int>(); }
-    void IndicesToMasses(const std::vector<int>&, std::vector<double>&) const override { unused<int>(); }
-    double IndexToMass(int) const override { return unused<double>(); }
-    double DIndexWidthToMassWidth(double, double) const override { return unused<double>(); }
-    double MassWidthToDIndexWidth(double, double) const override { return unused<double>(); }
-    void IndicesToRaws(const std::vector<int>&, std::vector<double>&) const override { unused<int>(); }
-    double IndexToRaw(int) const override { return unused<double>(); }
-    void DIndicesToRaws(std::vector<double>&) const override { unused<int>(); }
-    void DIndicesToRaws(const std::vector<double>&, std::vector<double>&) const override { unused<int>(); }
-    double DIndexToRaw(double) const override { return unused<double>(); }
-    void RawsToIndices(const std::vector<double>&, std::vector<int>&) const override { unused<int>(); }
-    int RawToIndex(double) const override { return unused<int>(); }
-    void RawsToDIndices(std::vector<double>&) const override { unused<int>(); }
-    void RawsToDIndices(const std::vector<double>&, std::vector<double>&) const override { unused<int>(); }
-    double RawToDIndex(double) const override { return unused<double>(); }
-
 private:
-    template <class T>
-    static T unused() {
-        throw std::logic_error("LinearTestTransformator: operation not used by the m/z arrays");
-    }
-
     double offset_;
     double slope_;
 };
