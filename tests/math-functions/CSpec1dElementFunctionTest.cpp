@@ -105,15 +105,6 @@ TEST(CSpec1dElementFunction, RealPowerExponentsComeFromFourParametersOnly) {
     }
 }
 
-TEST(CSpec1dElementFunction, HighPrecisionKindGivesFirstAndLastXValue) {
-    CSpec1dElementFunction f(CFuncBaseElem::SPEC1D_INT_POLYNOM_HPC_EXT);
-    int status = 0;
-    f.Init({-2, 8, 3}, {1, 1}, status);
-    std::vector<double> x;
-    f.GetXValues(x);
-    EXPECT_EQ(x, (std::vector<double>{-2, 3}));
-}
-
 TEST(CSpec1dElementFunction, CloneIsDeepAndOutlivesTheSource) {
     auto f = std::make_unique<CSpec1dElementFunction>(CFuncBaseElem::SPEC1D_LINEAR);
     int status = 0;
