@@ -2,7 +2,7 @@
 // the reports of a failing target and of events nobody takes any more.
 #include "logger/AsyncSink.h"
 
-#include "tests/logger/CapturedOutput.h"
+#include "tests/logger/RecordingSink.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/property_tree/xml_parser.hpp>

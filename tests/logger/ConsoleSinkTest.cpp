@@ -3,7 +3,7 @@
 // reaching a terminal only.
 #include "logger/ConsoleSink.h"
 
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <boost/property_tree/xml_parser.hpp>
 #include <boost/thread/thread.hpp>

@@ -3,7 +3,7 @@
 #include "logger/LogRecord.h"
 
 #include "logger/LoggerImpl.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/logger/RecordingSink.h"
 
 #include <boost/filesystem/path.hpp>
 #include <boost/format.hpp>

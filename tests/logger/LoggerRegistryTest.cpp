@@ -5,7 +5,7 @@
 #include "logger/ConsoleSink.h"
 #include "logger/LogRecord.h"
 #include "logger/LoggerImpl.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

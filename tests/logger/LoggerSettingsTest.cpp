@@ -4,7 +4,7 @@
 
 #include "logger/AsyncSink.h"
 #include "logger/ConsoleSink.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>

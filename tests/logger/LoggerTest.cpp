@@ -1,7 +1,7 @@
 // The line text, the level test and the dispatch of records to sink entries.
 #include "logger/LoggerImpl.h"
 
-#include "tests/logger/CapturedOutput.h"
+#include "tests/logger/RecordingSink.h"
 
 #include <boost/date_time/posix_time/posix_time.hpp>
 #include <boost/make_shared.hpp>

@@ -4,7 +4,7 @@
 
 #include "sysutils/Paths.h"
 #include "sysutils/Process.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>

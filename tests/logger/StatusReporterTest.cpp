@@ -1,7 +1,7 @@
 // The status reporter's line form, its destinations by level and its length cap.
 #include "logger/StatusReporter.h"
 
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <boost/exception/info.hpp>
 #include <boost/throw_exception.hpp>

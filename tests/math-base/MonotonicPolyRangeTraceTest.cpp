@@ -2,7 +2,7 @@
 // configuration hook, so its loggers write the range's logger at TRACE to standard
 // output, which the test captures around one call.
 #include "math-base/MonotonicPolyRange.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq-c/AnalysisFixture.h"
 #include "tests/io/vanteq-c/LinearTestTransformator.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "io/vanteq/SQLiteCache.h"
 #include "io/vanteq/VanteqExceptions.h"
 #include "sqlite/CppSQLite3.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 

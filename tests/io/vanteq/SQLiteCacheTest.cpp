@@ -6,7 +6,7 @@
 #include "io/vanteq/Vanteq.h"
 #include "io/vanteq/VanteqExceptions.h"
 #include "sqlite/CppSQLite3.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 #include "tests/support/CacheContentsStub.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"

@@ -1,11 +1,7 @@
-// Test helpers of the logger tests: a descriptor (standard output or error)
-// redirected into an unlinked temporary file for the duration of a capture, and
-// a sink that records the events it receives.
+// A descriptor (standard output or error) redirected into an unlinked temporary
+// file for the duration of a capture, so a test can see exactly what the library
+// wrote to the console.
 #pragma once
-
-#include "logger/Sink.h"
-
-#include <boost/thread/mutex.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +9,6 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace mivo { namespace test {
 
@@ -65,32 +60,6 @@ private:
     int fd_;
     int file_ = -1;
     int saved_ = -1;
-};
-
-// Records every event; optionally throws from write instead.
-class RecordingSink : public logging::impl::ISink {
-public:
-    explicit RecordingSink(std::string name = std::string(), std::vector<std::string>* order = nullptr)
-        : name_(std::move(name)), order_(order) {}
-
-    void write(const logging::impl::LogEvent& event) override {
-        boost::mutex::scoped_lock lock(mutex_);
-        if (order_ != nullptr)
-            order_->push_back(name_);
-        if (throws_)
-            throw std::runtime_error("sink failure");
-        events.push_back(event);
-    }
-
-    void setThrows(bool throws) { throws_ = throws; }
-
-    std::vector<logging::impl::LogEvent> events;
-
-private:
-    boost::mutex mutex_;
-    std::string name_;
-    std::vector<std::string>* order_;
-    bool throws_ = false;
 };
 
 }} // namespace mivo::test
