@@ -1,9 +1,11 @@
 // The ten exports of libvanteq.so. Each runs its body inside the common guard, so
 // no error leaves the library: a failure is a status of 0 and the calling thread's
-// last error text. The storage exports wait for the facade and refuse until it is built.
+// last error text. Storage handles stand for opened analyses; the cache exports hand
+// out the file name of a valid cache.
 #include "io/vanteq-c/vanteq.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq-c/ArrayStorage.h"
 #include "io/vanteq-c/CInterfaceFrame.h"
 #include "io/vanteq/SQLiteCache.h"
 #include "io/vanteq/Vanteq.h"
@@ -25,10 +27,6 @@ using mivo::logging::LogRecord;
 
 namespace {
 
-[[noreturn]] void notSupportedYet(const char* exportName, const char* what) {
-    MIVO_THROW(std::runtime_error(std::string(exportName) + ": " + what + " not supported yet"));
-}
-
 // Deletes a temporary cache unless its name reached the caller.
 class TemporaryCacheGuard {
 public:
@@ -46,12 +44,11 @@ private:
 };
 
 template <class T>
-int32_t readArray(const char* exportName, uint64_t handle, uint64_t arrayId, T* dest) {
+int32_t readArrayExport(const char* exportName, uint64_t handle, uint64_t arrayId, T* dest) {
     return runGuarded<int32_t>(0, [&]() -> int32_t {
         requireNonNull(dest, exportName, "dest");
-        (void)handle;
-        (void)arrayId;
-        notSupportedYet(exportName, "storage handles are");
+        readArray<T>(handle, arrayId, dest);
+        return 1;
     });
 }
 
@@ -60,20 +57,13 @@ int32_t readArray(const char* exportName, uint64_t handle, uint64_t arrayId, T* 
 extern "C" {
 
 uint64_t vanteq_array_open_storage(int raw_calibration, const char* analysis_path) {
-    return runGuarded<uint64_t>(0, [&]() -> uint64_t {
-        requireNonNull(analysis_path, "vanteq_array_open_storage", "analysis_path");
-        LogRecord(cDllLogger(), Level::TRACE) << "Opening " << analysis_path << ", raw_calibration = " << raw_calibration;
-        validateUtf8Argument(analysis_path);
-        const boost::filesystem::path analysis = pathFromUtf8(analysis_path);
-        (void)analysis;
-        notSupportedYet("vanteq_array_open_storage", "storage handles are");
-    });
+    return runGuarded<uint64_t>(0, [&]() -> uint64_t { return openStorage(raw_calibration, analysis_path); });
 }
 
 void vanteq_array_close_storage(uint64_t handle) {
-    // No handle can be open before storages exist, so there is nothing to release.
+    // Closing has no status to report a failure with; a failure can only be in logging.
     runGuarded<int>(0, [&]() -> int {
-        LogRecord(cDllLogger(), Level::TRACE) << "Closing handle " << handle;
+        closeStorage(handle);
         return 1;
     });
 }
@@ -81,22 +71,21 @@ void vanteq_array_close_storage(uint64_t handle) {
 int32_t vanteq_array_get_num_elements(uint64_t handle, uint64_t array_id, uint64_t* num_elements) {
     return runGuarded<int32_t>(0, [&]() -> int32_t {
         requireNonNull(num_elements, "vanteq_array_get_num_elements", "num_elements");
-        (void)handle;
-        (void)array_id;
-        notSupportedYet("vanteq_array_get_num_elements", "storage handles are");
+        *num_elements = getNumElements(handle, array_id);
+        return 1;
     });
 }
 
 int32_t vanteq_array_read_double(uint64_t handle, uint64_t array_id, double* dest) {
-    return readArray("vanteq_array_read_double", handle, array_id, dest);
+    return readArrayExport("vanteq_array_read_double", handle, array_id, dest);
 }
 
 int32_t vanteq_array_read_float(uint64_t handle, uint64_t array_id, float* dest) {
-    return readArray("vanteq_array_read_float", handle, array_id, dest);
+    return readArrayExport("vanteq_array_read_float", handle, array_id, dest);
 }
 
 int32_t vanteq_array_read_uint32(uint64_t handle, uint64_t array_id, uint32_t* dest) {
-    return readArray("vanteq_array_read_uint32", handle, array_id, dest);
+    return readArrayExport("vanteq_array_read_uint32", handle, array_id, dest);
 }
 
 uint32_t vanteq_get_last_error_string(char* buffer, uint32_t buffer_length) {

@@ -117,6 +117,24 @@ TEST(ThrowHelpers, LocatedFormCarriesNoTrace) {
     }
 }
 
+// A trace that holds no frames (what a failed capture leaves; here a moved-from one)
+// is left off: the error of the throw site still leaves with its location.
+TEST(ThrowHelpers, UncapturedTraceLeavesTheRealErrorWithoutTrace) {
+    mivo::diag::StackTrace captured;
+    const mivo::diag::StackTrace moved(std::move(captured));
+    ASSERT_TRUE(moved.captured());
+    ASSERT_FALSE(captured.captured());
+    try {
+        mivo::diag::throwWithStackTrace(std::runtime_error("real error"), "f", "a.cpp", 7, captured);
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ("real error", e.what());
+        const boost::exception& be = dynamic_cast<const boost::exception&>(e);
+        ASSERT_NE(nullptr, boost::get_error_info<boost::throw_line>(be));
+        EXPECT_EQ(7, *boost::get_error_info<boost::throw_line>(be));
+        EXPECT_EQ(nullptr, boost::get_error_info<mivo::diag::StackTraceInfo>(be));
+    }
+}
+
 TEST(ThrowHelpers, ConcurrentThrowsSeeOnlyTheirOwnFrames) {
     std::atomic<int> good{0};
     auto run = [&good](void (*raise)(), const char* own, const char* other) {

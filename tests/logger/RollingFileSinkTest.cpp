@@ -228,3 +228,37 @@ TEST(RollingFileSink, SteadyRotateWithOneBackupAndAFileWithoutExtension) {
     EXPECT_EQ('B', markOf(dir / "app.bak_0"));
     EXPECT_FALSE(fs::exists(dir / "app.bak_1"));
 }
+
+// The reopen after a roll fails when the log path is a link to a running program
+// (opening that for writing fails with "text file busy", also for root) and the
+// backup name is too long to rename the link away. The sink then writes to the
+// error channel and tries the file again before each later line.
+TEST(RollingFileSink, FailedReopenFallsBackToTheErrorChannelAndIsRetriedAtTheNextWrite) {
+    mivo::test::TempDir dir;
+    const std::string stem(251 - 4, 'a'); // the name fits, its backup name does not
+    const fs::path file = dir / (stem + ".log");
+    impl::RollingFileSink sink(sinkElement(filePath(file) + "<max-file-size>10240</max-file-size>"));
+    const fs::path program = mivo::sys::executablePath();
+    if (FILE* probe = std::fopen(program.c_str(), "a")) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this system lets a running program be opened for writing";
+    }
+    fs::remove(file);
+    fs::create_symlink(program, file);
+
+    mivo::test::CapturedOutput failing(STDERR_FILENO);
+    sink.write(impl::LogEvent{"first\n", Level::INFO});  // rolls, reopen fails
+    sink.write(impl::LogEvent{"second\n", Level::INFO}); // reopen fails again
+    const std::string errors = failing.finish();
+    EXPECT_THAT(errors, testing::HasSubstr("Error when trying to rename log file to backup one.\n"));
+    EXPECT_THAT(errors, testing::HasSubstr("Failed to open file for writing: " + file.string() +
+                                           "\nFalling back to output into error channel instead\n"));
+    EXPECT_THAT(errors, testing::HasSubstr("first\n"));
+    EXPECT_THAT(errors, testing::HasSubstr("second\n"));
+
+    fs::remove(file);
+    mivo::test::CapturedOutput recovered(STDERR_FILENO);
+    sink.write(impl::LogEvent{"third\n", Level::INFO});
+    EXPECT_EQ("", recovered.finish());
+    EXPECT_EQ("third\n", readFile(file));
+}

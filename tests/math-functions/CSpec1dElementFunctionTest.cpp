@@ -1,6 +1,7 @@
 // Tests of the spectrum element function container: the element built for each kind, its
 // two points, the errors of an empty or failed build on every operation, and deep copies.
 #include "math-functions/cfunction/CSpec1dElementFunction.h"
+#include "math-functions/cfunction/CSpec1dPolynomElems.h"
 #include "tests/math-functions/FunctionTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,25 @@ TEST(CSpec1dElementFunction, ParametersAreKeptForTheRealPowerKind) {
     f.Init({1, 100}, {1, 2}, params, status);
     EXPECT_EQ(f.GetParams(), params);
     EXPECT_DOUBLE_EQ(f(16, 1), 9);
+}
+
+TEST(CSpec1dElementFunction, RealPowerExponentsComeFromFourParametersOnly) {
+    const struct {
+        std::vector<int> params;
+        double a, b;
+    } cases[] = {
+        {{0, 1, 1, 2}, 0.0, 0.5}, {{}, 0.0, 1.0},         {{3, 0, 5, -1}, 0.0, 1.0},
+        {{1, 2, 3}, 0.0, 1.0},    {{1, 2, 3, 4}, 0.5, 0.75}, {{2, 1, 3, 1, 9}, 2.0, 3.0},
+    };
+    for (const auto& c : cases) {
+        CSpec1dElementFunction f(CFuncBaseElem::SPEC1D_REAL_POLYNOM_X_DERIV_EXT);
+        int status = 0;
+        f.Init({1, 100}, {1, 2}, c.params, status);
+        const auto* element = dynamic_cast<const CSpec1dRealPolynomElemXDerivExt*>(&f.GetFuncElem(0));
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->GetExpA(), c.a) << c.params.size() << " parameters";
+        EXPECT_EQ(element->GetExpB(), c.b) << c.params.size() << " parameters";
+    }
 }
 
 TEST(CSpec1dElementFunction, CloneIsDeepAndOutlivesTheSource) {

@@ -23,13 +23,13 @@
 
 namespace fs = boost::filesystem;
 
-// The logger configuration of this test program: the cache life cycle's records down
-// to DEBUG on the console, every other logger at INFO.
+// The logger configuration of this test program: the records of the cache life cycle
+// and of the C interface down to DEBUG on the console, every other logger at INFO.
 extern "C" __attribute__((visibility("default"), used)) void mivo_logging_get_logconf(std::string* out) {
     *out = "<mivo-logconf><sink name=\"console\" class=\"mivo.logging.ConsoleSink\"/>"
            "<root level=\"INFO\"><sink ref=\"console\"/></root>"
            "<logger name=\"mivo.io.vanteq\" level=\"DEBUG\"><sink ref=\"console\"/></logger>"
-           "<logger name=\"mivo.io.vanteq.c_dll\" level=\"INFO\"><sink ref=\"console\"/></logger>"
+           "<logger name=\"mivo.io.vanteq.c_dll\" level=\"DEBUG\"><sink ref=\"console\"/></logger>"
            "</mivo-logconf>";
 }
 
@@ -239,9 +239,19 @@ TEST_F(CacheFileNameTest, AllVariablesCacheServesBothFlags) {
 TEST_F(CacheFileNameTest, FailuresReturn0WithTheLastError) {
     char buffer[16] = "untouched";
     const std::string missing = (dir_ / "missing").string();
-    EXPECT_EQ(0u, vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, missing.c_str()));
-    EXPECT_EQ("Specified ZOR path '" + missing + "' doesn't exist.", lastError());
+    EXPECT_EQ(0u, logged([&] { return vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, missing.c_str()); }));
+    const std::string message = "Specified ZOR path '" + missing + "' doesn't exist.";
+    EXPECT_EQ(message, lastError());
     EXPECT_STREQ("untouched", buffer);
+    // The failure's only record: Boost's diagnostic text with location, type, message and trace.
+    const std::string head = "[DEBUG] mivo.io.vanteq.c_dll: Caught std::exception with boost::diagnostic_information = \n";
+    const std::size_t at = lastLog_.find(head);
+    ASSERT_NE(std::string::npos, at) << lastLog_;
+    const std::string diagnostic = lastLog_.substr(at + head.size());
+    EXPECT_EQ(std::string::npos, diagnostic.find("Throw location unknown")) << diagnostic;
+    for (const std::string& part : {std::string("VanteqFileNotFoundError"), message, std::string("StackTraceTag"),
+                                    std::string("std::exception::what: ")})
+        EXPECT_NE(std::string::npos, diagnostic.find(part)) << part << "\n" << diagnostic;
 }
 
 TEST_F(CacheFileNameTest, MalformedMainFileFailsAndLeavesNoCache) {

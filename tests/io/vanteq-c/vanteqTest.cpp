@@ -108,16 +108,6 @@ TEST(VanteqExports, NullPointerArgumentsFailWithStatus0) {
     EXPECT_EQ(0, vanteq_array_read_uint32(1, 1, &u));
 }
 
-TEST(VanteqExports, ExportsAwaitingStoragesSayNotSupportedYet) {
-    EXPECT_EQ(0u, vanteq_array_open_storage(0, "/d/analysis.d"));
-    EXPECT_EQ("vanteq_array_open_storage: storage handles are not supported yet", lastError());
-    double d = 0;
-    EXPECT_EQ(0, vanteq_array_read_double(1, 0x4300000000000010ULL, &d));
-    EXPECT_EQ("vanteq_array_read_double: storage handles are not supported yet", lastError());
-    vanteq_array_close_storage(0);
-    vanteq_array_close_storage(12345);
-}
-
 TEST(VanteqExports, SetNumThreadsSetsTheOpenMPTeamSize) {
     onFreshThread([] {
         vanteq_set_num_threads(3);

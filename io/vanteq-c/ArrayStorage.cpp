@@ -1,0 +1,103 @@
+// Storage handles: each open handle is registered under a lock when it is handed out
+// and removed before its storage is destroyed, so that every export can tell a live
+// handle from a closed, zero or foreign one. One handle is used by one thread at a
+// time; the lock only guards the registry, never an array read.
+#include "io/vanteq-c/ArrayStorage.h"
+
+#include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq-c/CInterfaceFrame.h"
+#include "logger/LogRecord.h"
+
+#include <boost/thread/mutex.hpp>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <unordered_set>
+
+namespace mivo { namespace io { namespace vanteq_c {
+
+using logging::Level;
+using logging::LogRecord;
+
+namespace {
+
+boost::mutex registryMutex;
+std::unordered_set<uint64_t>& liveHandles() {
+    static std::unordered_set<uint64_t> handles;
+    return handles;
+}
+
+} // namespace
+
+ArrayStorage::ArrayStorage(const boost::filesystem::path& analysisPath, Vanteq::CalibrationPrefs calibrationPrefs,
+                           const Vanteq::VariablesPrefs& variablesPrefs)
+    : facade(analysisPath, std::move(calibrationPrefs), variablesPrefs) {}
+
+ArrayStorage::~ArrayStorage() { LogRecord(cDllLogger(), Level::TRACE) << "Instance destroyed."; }
+
+template <> std::vector<double>& ArrayStorage::buffer<double>() { return doubleBuffer; }
+template <> std::vector<float>& ArrayStorage::buffer<float>() { return floatBuffer; }
+template <> std::vector<uint32_t>& ArrayStorage::buffer<uint32_t>() { return uint32Buffer; }
+
+Vanteq::CalibrationPrefs makeCalibrationPrefs(bool rawCalibration) {
+    Vanteq::CalibrationPrefs prefs;
+    if (!rawCalibration) {
+        prefs.selector = calibration::CalibrationStateSelector();
+        prefs.useCalibratorAmi = true;
+    }
+    return prefs;
+}
+
+uint64_t openStorage(int rawCalibration, const char* analysisPath) {
+    requireNonNull(analysisPath, "vanteq_array_open_storage", "analysis_path");
+    LogRecord(cDllLogger(), Level::TRACE) << "Opening " << analysisPath << ", raw_calibration = " << rawCalibration;
+    validateUtf8Argument(analysisPath);
+    Vanteq::VariablesPrefs variables;
+    variables.mode = 1;
+    std::unique_ptr<ArrayStorage> storage(
+        new ArrayStorage(pathFromUtf8(analysisPath), makeCalibrationPrefs(rawCalibration != 0), variables));
+    LogRecord(cDllLogger(), Level::TRACE) << "Instance created.";
+    const uint64_t handle = reinterpret_cast<uintptr_t>(storage.get());
+    {
+        boost::mutex::scoped_lock lock(registryMutex);
+        liveHandles().insert(handle);
+    }
+    storage.release();
+    return handle;
+}
+
+void closeStorage(uint64_t handle) {
+    LogRecord(cDllLogger(), Level::TRACE) << "Closing handle " << handle;
+    if (handle == 0)
+        return;
+    {
+        boost::mutex::scoped_lock lock(registryMutex);
+        if (liveHandles().erase(handle) == 0)
+            return;
+    }
+    delete reinterpret_cast<ArrayStorage*>(static_cast<uintptr_t>(handle));
+}
+
+ArrayStorage& storageOf(uint64_t handle) {
+    boost::mutex::scoped_lock lock(registryMutex);
+    if (handle == 0 || liveHandles().count(handle) == 0)
+        MIVO_THROW(std::invalid_argument("invalid storage handle " + std::to_string(handle)));
+    return *reinterpret_cast<ArrayStorage*>(static_cast<uintptr_t>(handle));
+}
+
+uint64_t getNumElements(uint64_t handle, uint64_t arrayId) { return storageOf(handle).facade.getArrayLength(arrayId); }
+
+template <class T>
+void readArray(uint64_t handle, uint64_t arrayId, T* dest) {
+    ArrayStorage& storage = storageOf(handle);
+    std::vector<T>& buffer = storage.buffer<T>();
+    if (storage.facade.readArrayData<T>(arrayId, buffer))
+        std::copy(buffer.begin(), buffer.end(), dest);
+}
+
+template void readArray<double>(uint64_t, uint64_t, double*);
+template void readArray<float>(uint64_t, uint64_t, float*);
+template void readArray<uint32_t>(uint64_t, uint64_t, uint32_t*);
+
+}}} // namespace mivo::io::vanteq_c

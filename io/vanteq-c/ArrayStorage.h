@@ -1,0 +1,49 @@
+// The object behind a storage handle of the C interface: one opened analysis and the
+// read buffers through which arrays reach the caller; and the registry of live
+// handles, so that a closed or made-up handle is refused instead of followed.
+#pragma once
+
+#include "io/vanteq/Vanteq.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace mivo { namespace io { namespace vanteq_c {
+
+class ArrayStorage {
+public:
+    ArrayStorage(const boost::filesystem::path& analysisPath, Vanteq::CalibrationPrefs calibrationPrefs,
+                 const Vanteq::VariablesPrefs& variablesPrefs);
+    ~ArrayStorage();
+    ArrayStorage(const ArrayStorage&) = delete;
+    ArrayStorage& operator=(const ArrayStorage&) = delete;
+
+    Vanteq facade;
+    std::vector<double> doubleBuffer;
+    std::vector<float> floatBuffer;
+    std::vector<uint32_t> uint32Buffer;
+
+    template <class T> std::vector<T>& buffer();
+};
+
+// A raw-calibration flag as calibration preferences: the raw files only, or the default
+// calibration state selector with "Calibrator.ami" allowed.
+Vanteq::CalibrationPrefs makeCalibrationPrefs(bool rawCalibration);
+
+// Opens the analysis and registers its storage; the handle is the storage's address.
+uint64_t openStorage(int rawCalibration, const char* analysisPath);
+// Unregisters and destroys the storage; 0 and handles not (or no longer) open are ignored.
+void closeStorage(uint64_t handle);
+// The storage of an open handle; anything else raises std::invalid_argument
+// "invalid storage handle <handle>".
+ArrayStorage& storageOf(uint64_t handle);
+
+// The bodies of the count and read exports.
+uint64_t getNumElements(uint64_t handle, uint64_t arrayId);
+// Copies the array converted to T into dest; nothing is written when the spectrum does
+// not store the component.
+template <class T>
+void readArray(uint64_t handle, uint64_t arrayId, T* dest);
+
+}}} // namespace mivo::io::vanteq_c

@@ -1,0 +1,198 @@
+// Typed reading of the arrays of one analysis: the stored element type of an id is
+// found from its block, a read in that type goes straight into the caller's vector,
+// any other type is converted element by element, and m/z arrays are computed from
+// the stored indices by one batch call of the spectrum's transformator.
+#include "io/vanteq/Vanteq.h"
+
+#include "calibration-core/transformation/ICalibrationTransformator.h"
+#include "diagnostics/ThrowHelpers.h"
+#include "io/vanteq/VanteqImpl.h"
+#include "io/vanteq/zorlib/ScanSpectrumBlock.h"
+#include "logger/LogRecord.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace mivo { namespace io {
+
+using logging::Level;
+using logging::LogRecord;
+using vanteq_detail::NativeType;
+
+namespace {
+
+[[noreturn]] void shouldNotHappen() { MIVO_THROW(std::runtime_error("Shouldn't happen.")); }
+
+template <class T> struct TypeName;
+template <> struct TypeName<unsigned int> {
+    static constexpr const char* text = "unsigned int";
+    static constexpr NativeType native = vanteq_detail::NativeUInt32;
+};
+template <> struct TypeName<float> {
+    static constexpr const char* text = "float";
+    static constexpr NativeType native = vanteq_detail::NativeFloat;
+};
+template <> struct TypeName<double> {
+    static constexpr const char* text = "double";
+    static constexpr NativeType native = vanteq_detail::NativeDouble;
+};
+
+// The element conversions between the stored and the wanted type. Float and double to
+// unsigned keep the low 32 bits of the value truncated to 64 bits (NaN and magnitudes
+// of 2^63 or more give 0).
+template <class T> struct Convert {
+    template <class S> static T from(S v) { return static_cast<T>(v); }
+};
+template <> struct Convert<unsigned int> {
+    static unsigned int from(float v) { return MIVO::io::ZOR::toUInt32(v); }
+    static unsigned int from(double v) { return MIVO::io::ZOR::toUInt32(v); }
+    static unsigned int from(unsigned int v) { return v; }
+};
+
+template <class T, class S>
+void convertAll(const std::vector<S>& stored, std::vector<T>& out) {
+    out.resize(stored.size());
+    const S* src = stored.data();
+    T* dst = out.data();
+    const std::size_t n = stored.size();
+    for (std::size_t i = 0; i < n; ++i)
+        dst[i] = Convert<T>::from(src[i]);
+}
+
+} // namespace
+
+Vanteq::Vanteq(const boost::filesystem::path& analysisPath, CalibrationPrefs calibrationPrefs,
+               const VariablesPrefs& variablesPrefs)
+    : logger(logging::Logger::getLogger("mivo.io.vanteq")) {
+    LogRecord(logger, Level::TRACE) << "Trying to open ZOR file: " << analysisPath;
+    impl.reset(new VanteqImpl(logger, analysisPath, std::move(calibrationPrefs), variablesPrefs));
+}
+
+Vanteq::~Vanteq() { impl.reset(); }
+
+NativeType Vanteq::getNativeStorageFormat(uint64_t id) {
+    impl->checkId(id, "getNativeStorageFormat");
+    const uint8_t kind = arrayIdKind(id);
+    const uint64_t offset = arrayIdOffset(id);
+    switch (kind) {
+    case LineIndexId:
+    case LineIntensityId:
+    case LineIndexWidthId:
+    case LinePeakAreaId:
+    case LineSnrId:
+    case LineField6Id: {
+        const bool stored = impl->seekLineField(id);
+        return vanteq_detail::nativeTypeOfLineField(impl->lineBlockHeader().layoutKind(), kind, stored);
+    }
+    case LineMzId:
+        return impl->seekLineField(makeArrayId(offset, LineIndexId)) ? vanteq_detail::NativeDouble
+                                                                      : vanteq_detail::NativeNotAvailable;
+    case ProfileIntensityId:
+        impl->loadScanBlock(offset);
+        return vanteq_detail::nativeTypeOfScanData(impl->loadedScanBlock().dataType());
+    case ProfileMzId:
+        impl->loadScanBlock(offset);
+        return vanteq_detail::NativeDouble;
+    default: shouldNotHappen();
+    }
+}
+
+uint64_t Vanteq::getArrayLength(uint64_t id) {
+    impl->checkId(id, "getArrayLength");
+    const uint8_t kind = arrayIdKind(id);
+    const uint64_t offset = arrayIdOffset(id);
+    if (kind >= LineIndexId && kind <= LineMzId) {
+        impl->seekLineField(kind == LineMzId ? makeArrayId(offset, LineIndexId) : id);
+        return impl->lineBlockHeader().valueCount();
+    }
+    if (kind == ProfileIntensityId || kind == ProfileMzId) {
+        impl->loadScanBlock(offset);
+        return static_cast<uint64_t>(impl->loadedScanBlock().GetNumberOfEntries());
+    }
+    shouldNotHappen();
+}
+
+template <class T>
+bool Vanteq::readArrayData(uint64_t id, std::vector<T>& out) {
+    const NativeType native = getNativeStorageFormat(id);
+    switch (native) {
+    case vanteq_detail::NativeNotAvailable:
+        LogRecord(logger, Level::TRACE) << "Requested component not available.";
+        return false;
+    case vanteq_detail::NativeFloat: LogRecord(logger, Level::TRACE) << "Reading from native 32-bit floats."; break;
+    case vanteq_detail::NativeDouble: LogRecord(logger, Level::TRACE) << "Reading from native 64-bit doubles."; break;
+    case vanteq_detail::NativeUInt32:
+        LogRecord(logger, Level::TRACE) << "Reading from native 32-bit unsigned integers.";
+        break;
+    default:
+        MIVO_THROW(std::invalid_argument("readArrayData(): unknown native format " + std::to_string(native)));
+    }
+    if (native == TypeName<T>::native) {
+        LogRecord(logger, Level::TRACE) << "Read array non-converting to " << TypeName<T>::text;
+        readNativeArrayData<T>(id, out);
+        return true;
+    }
+    LogRecord(logger, Level::TRACE) << "Read array converting to " << TypeName<T>::text;
+    switch (native) {
+    case vanteq_detail::NativeFloat: {
+        std::vector<float> stored;
+        readNativeArrayData<float>(id, stored);
+        convertAll(stored, out);
+        break;
+    }
+    case vanteq_detail::NativeDouble: {
+        std::vector<double> stored;
+        readNativeArrayData<double>(id, stored);
+        convertAll(stored, out);
+        break;
+    }
+    default: {
+        std::vector<unsigned int> stored;
+        readNativeArrayData<unsigned int>(id, stored);
+        convertAll(stored, out);
+        break;
+    }
+    }
+    return true;
+}
+
+namespace {
+template <class T> const char* readNativeName();
+template <> const char* readNativeName<unsigned int>() { return "readNativeArrayData<uint32_t>"; }
+template <> const char* readNativeName<float>() { return "readNativeArrayData<float>"; }
+template <> const char* readNativeName<double>() { return "readNativeArrayData<double>"; }
+} // namespace
+
+template <class T>
+void Vanteq::readNativeArrayData(uint64_t id, std::vector<T>& out) {
+    impl->checkId(id, readNativeName<T>());
+    impl->lowLevelReadNativeArrayData<T>(id, out);
+}
+
+template <>
+void Vanteq::readNativeArrayData<double>(uint64_t id, std::vector<double>& out) {
+    impl->checkId(id, readNativeName<double>());
+    const uint8_t kind = arrayIdKind(id);
+    if ((kind >= LineIndexId && kind <= LineField6Id) || kind == ProfileIntensityId) {
+        impl->lowLevelReadNativeArrayData<double>(id, out);
+    } else if (kind == LineMzId) {
+        readArrayData<double>(makeArrayId(arrayIdOffset(id), LineIndexId), out);
+        const TransformatorPtr trafo = impl->getTransformatorForSpectrumWhere("LineMzId", id);
+        trafo->DIndicesToMasses(out);
+    } else if (kind == ProfileMzId) {
+        const TransformatorPtr trafo = impl->getTransformatorForSpectrumWhere("ProfileMzId", id);
+        const int count = impl->loadedScanBlock().GetNumberOfEntries();
+        trafo->IndexRangeToMasses(0, count - 1, out);
+    } else {
+        shouldNotHappen();
+    }
+}
+
+template bool Vanteq::readArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
+template bool Vanteq::readArrayData<float>(uint64_t, std::vector<float>&);
+template bool Vanteq::readArrayData<double>(uint64_t, std::vector<double>&);
+template void Vanteq::readNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
+template void Vanteq::readNativeArrayData<float>(uint64_t, std::vector<float>&);
+
+}} // namespace mivo::io

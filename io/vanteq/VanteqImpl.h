@@ -1,0 +1,101 @@
+// One opened analysis: the open main raw file, its share of the SQLite cache, the
+// decompressor of profile data and the chosen calibration source. Reads stored arrays
+// straight from the main raw file by array id and finds each spectrum's transformator.
+#pragma once
+
+#include "io/vanteq/Vanteq.h"
+#include "io/vanteq/zorlib/LineSpectrumBlock.h"
+#include "io/vanteq/zorlib/ScanSpectrumBlock.h"
+#include "io/vanteq/zorlib/ZORBlockedReader.h"
+#include "logger/Logger.h"
+
+#include <boost/filesystem/path.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CppSQLite3DB;
+
+namespace mivo { namespace calibration { class ICalibrationTransformator; } }
+namespace mivo { namespace compression { class ICompressor; } }
+namespace mivo { namespace io { class CalibratorAmiReader; } }
+namespace mivo { namespace io { namespace calibration { class CalibrationReaderSqlite; } } }
+
+namespace mivo { namespace io {
+
+typedef boost::shared_ptr<mivo::calibration::ICalibrationTransformator> TransformatorPtr;
+
+// Reads a calibration blob of the cache into a transformator; empty when no model reads it.
+typedef std::function<TransformatorPtr(const std::vector<unsigned char>&)> TransformatorBlobReader;
+
+// Test seam: the blob reader of every analysis opened afterwards (by default the
+// transformator serialization). Returns the one it replaces; an empty function restores
+// the default.
+TransformatorBlobReader setTransformatorBlobReaderForTests(TransformatorBlobReader reader);
+// The blob reader that an analysis opened now uses.
+TransformatorBlobReader currentTransformatorBlobReader();
+
+class VanteqImpl {
+public:
+    // A given cache connection is used as it is; otherwise the cache life cycle supplies one.
+    VanteqImpl(const logging::Logger& logger, const boost::filesystem::path& analysisPath,
+               Vanteq::CalibrationPrefs calibrationPrefs, const Vanteq::VariablesPrefs& variablesPrefs,
+               std::shared_ptr<CppSQLite3DB> openCache = std::shared_ptr<CppSQLite3DB>());
+    ~VanteqImpl();
+    VanteqImpl(const VanteqImpl&) = delete;
+    VanteqImpl& operator=(const VanteqImpl&) = delete;
+
+    // Refuses an id whose upper 8 bits are zero with VanteqCacheError.
+    void checkId(uint64_t id, const std::string& operation) const;
+
+    // The stored array of a line field or of a scan block in its stored type T, after the
+    // seekLineField or loadScanBlock of the same id.
+    template <class T>
+    void lowLevelReadNativeArrayData(uint64_t id, std::vector<T>& out);
+
+    // Positions the raw file at the data of the id's line field; false when the block does
+    // not store it. The header is read once per id.
+    bool seekLineField(uint64_t id);
+    // Reads and decompresses the scan block at the offset unless it is the one read last.
+    void loadScanBlock(uint64_t offset);
+
+    // Of the last seekLineField and loadScanBlock.
+    const MIVO::io::ZOR::LineSpectrumBlock& lineBlockHeader() const { return lineBlock; }
+    const MIVO::io::ZOR::ScanSpectrumBlock& loadedScanBlock() const { return scanBlock; }
+
+    // The transformator of a Transformators row.
+    TransformatorPtr getRawTransformator(uint64_t transformatorId);
+    // The transformator to use for the spectrum whose column holds the value.
+    TransformatorPtr getTransformatorForSpectrumWhere(const std::string& column, uint64_t value);
+
+private:
+    void initCalibrationReader();
+
+    logging::Logger logger;
+    logging::Logger idLogger;
+    boost::filesystem::path zorPath;
+    ZORBlockedReader reader;
+    std::shared_ptr<CppSQLite3DB> cache;
+    boost::filesystem::path cachePath;
+    std::string compressorId;
+    boost::shared_ptr<mivo::compression::ICompressor> compressor;
+    MIVO::io::ZOR::ScanSpectrumBlock scanBlock;
+    uint64_t scanBlockOffset = 0;
+    MIVO::io::ZOR::LineSpectrumBlock lineBlock;
+    uint64_t lineFieldId = 0;
+    bool lineFieldFound = false;
+    Vanteq::CalibrationPrefs calibrationPrefs;
+    TransformatorBlobReader blobReader;
+    std::unique_ptr<CalibratorAmiReader> amiReader;
+    std::unique_ptr<calibration::CalibrationReaderSqlite> sqliteReader;
+};
+
+extern template void VanteqImpl::lowLevelReadNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
+extern template void VanteqImpl::lowLevelReadNativeArrayData<float>(uint64_t, std::vector<float>&);
+extern template void VanteqImpl::lowLevelReadNativeArrayData<double>(uint64_t, std::vector<double>&);
+
+}} // namespace mivo::io
