@@ -5,6 +5,7 @@
 #include "io/vanteq/VanteqExceptions.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace MIVO { namespace io { namespace ZOR {
@@ -38,7 +39,9 @@ void trimTrailingNuls(std::string& s) {
 void splitStringValues(std::vector<std::string>& out, const std::vector<uint8_t>& bytes, char separator,
                        size_t reserve) {
     out.clear();
-    out.reserve(reserve);
+    // Every piece ends with a separator byte, so no more pieces than bytes can come; a count from a
+    // damaged file must not reserve beyond that.
+    out.reserve(std::min(reserve, bytes.size()));
     size_t pieceStart = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (static_cast<char>(bytes[i]) != separator) continue;

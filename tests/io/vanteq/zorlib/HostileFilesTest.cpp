@@ -222,3 +222,21 @@ TEST(HostileFilesTest, EveryTruncationEndsInTheFormatErrorUnlessAtATopLevelBound
         writeFile(f.file, whole);
     }
 }
+
+// A value count the entry's bytes cannot back is no error (the entry keeps no values), but it must not size
+// anything either.
+TEST(HostileFilesTest, TypedStringValueCountBeyondItsBytesKeepsNoValuesAndAllocatesLittle) {
+    ZorTableEntry e = ZorTableEntry::ofTexts(4, {"a", "b"});
+    e.valueCount = 0xFFFF;
+    TempDir dir;
+    writeFile(dir / "t", ZorAnalysisWriter::encodeTable({0x13, {}, {e}}));
+    ZORBlockedReader r(dir / "t");
+    TypedVarTabStringBlock block;
+    largestAllocation = 0;
+    block.Read(r);
+    ASSERT_EQ(block.entries.size(), 1u);
+    EXPECT_TRUE(block.entries[0].values.empty());
+#if defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(largestAllocation.load(), 64u * 1024);
+#endif
+}
