@@ -5,7 +5,7 @@
 
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq/GeneratedCache.h"
-#include "tests/logger/CapturedOutput.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <gtest/gtest.h>
 
