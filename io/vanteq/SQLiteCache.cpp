@@ -302,8 +302,15 @@ std::unique_ptr<CppSQLite3DB> regenerateSQLiteCache(const fs::path& zorPath, fs:
     cachePath.replace_extension(CACHE_EXTENSION);
 
     boost::system::error_code ec;
-    if (fs::symlink_status(cachePath, ec).type() != fs::file_not_found && !ec) {
+    const fs::file_type existing = fs::symlink_status(cachePath, ec).type();
+    if (existing != fs::file_not_found && !ec) {
         verifyFirstResourceHeader(zorPath);
+        // Only a regular file can be a cache we made; a directory, link or device under
+        // that name is someone else's and is left alone like a file we cannot remove.
+        if (existing != fs::regular_file) {
+            logCache(LogLevel::TRACE, "Can't delete: '" + quoted(cachePath) + "' is not a regular file");
+            return generateSQLiteCacheInTempDir(zorPath, cachePath, prefs);
+        }
         logCache(LogLevel::TRACE, "Trying to remove existing cache '" + quoted(cachePath) + "'");
         try {
             fs::remove(cachePath);

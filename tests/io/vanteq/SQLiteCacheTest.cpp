@@ -385,3 +385,30 @@ TEST_F(SQLiteCacheTest, ConcurrentRequestsForOneNewCacheShareOneGeneration) {
 }
 
 } // namespace
+
+TEST_F(SQLiteCacheTest, SomethingElseUnderTheCacheNameIsLeftAlone) {
+    // A directory, or a link, under the cache's name is not a cache the library made.
+    fs::create_directory(cache_);
+    bool temporary = false;
+    std::unique_ptr<CppSQLite3DB> db;
+    try {
+        db = request(prefs(1), &temporary);
+    } catch (const mivo::io::VanteqCacheError&) {
+    }
+    EXPECT_TRUE(fs::is_directory(cache_));
+    if (db) {
+        EXPECT_TRUE(temporary);
+        EXPECT_EQ(tmp_, cachePath_.parent_path());
+    }
+    db.reset();
+    fs::remove(cache_);
+
+    const fs::path target = dir_ / "elsewhere.sqlite";
+    mivo::test::writeFile(target, "not a cache");
+    fs::create_symlink(target, cache_);
+    db = request(prefs(1), &temporary);
+    ASSERT_TRUE(db);
+    EXPECT_TRUE(temporary);
+    EXPECT_TRUE(fs::is_symlink(cache_));
+    EXPECT_EQ("not a cache", mivo::test::readFile(target));
+}
