@@ -17,14 +17,6 @@ constexpr uint64_t INSTRUMENT_INFO_HEAD_SIZE = 40;
 constexpr uint64_t INSTRUMENT_ENTRY_SIZE = 24;
 constexpr uint64_t COMPRESSION_INFO_HEAD_SIZE = 12;
 constexpr uint64_t COMPRESSION_ENTRY_HEAD_SIZE = 24;
-
-template <class Block>
-std::shared_ptr<Block> readAt(mivo::io::ZORBlockedReader& r, uint64_t offset) {
-    r.seek(offset);
-    auto block = std::make_shared<Block>();
-    block->Read(r);
-    return block;
-}
 } // namespace
 
 void AnalysisDescriptionBlock::Read(mivo::io::ZORBlockedReader& r) {
@@ -47,16 +39,9 @@ void readAnalysisHeaderSubBlocks(SubBlockDirectory& dir, mivo::io::ZORBlockedRea
                                  std::shared_ptr<AnalysisDescriptionBlock>& description,
                                  std::shared_ptr<VarTabDescBlock>& variableDescriptions,
                                  std::vector<std::shared_ptr<CalibrationBlock>>& referenceCalibrations) {
-    uint64_t offset = 0;
-    if (findSubBlock(dir, offset, RESTYPE_ANALYSIS_DESCRIPTION))
-        description = readAt<AnalysisDescriptionBlock>(r, offset);
-    if (findSubBlock(dir, offset, RESTYPE_VAR_TAB_DESC))
-        variableDescriptions = readAt<VarTabDescBlock>(r, offset);
-    std::vector<uint64_t> offsets;
-    findSubBlocks(dir, offsets, RESTYPE_CALIBRATION);
-    referenceCalibrations.clear();
-    referenceCalibrations.reserve(offsets.size());
-    for (const uint64_t o : offsets) referenceCalibrations.push_back(readAt<CalibrationBlock>(r, o));
+    takeFirst(r, dir, RESTYPE_ANALYSIS_DESCRIPTION, description);
+    takeFirst(r, dir, RESTYPE_VAR_TAB_DESC, variableDescriptions);
+    takeAll(r, dir, RESTYPE_CALIBRATION, referenceCalibrations);
 }
 
 void AnalysisHeaderBlock::Read(mivo::io::ZORBlockedReader& r) {
@@ -84,9 +69,7 @@ void AnalysisHeaderBlock::Read(mivo::io::ZORBlockedReader& r) {
     variableDescriptions.reset();
     referenceCalibrations.clear();
     if (subBlockOffset == 0) return;
-    if (subBlockOffset > c.size()) c.fail("Sub-block offset", subBlockOffset, c.begin());
-    SubBlockDirectory dir;
-    readSubBlockDirectory(dir, c.begin() + subBlockOffset, c.end(), r);
+    SubBlockDirectory dir = listSubBlocks(r, c, subBlockOffset);
     readAnalysisHeaderSubBlocks(dir, r, description, variableDescriptions, referenceCalibrations);
 }
 

@@ -14,40 +14,6 @@ constexpr uint64_t SEGMENT_HEAD_SIZE = 20;
 constexpr uint64_t SPECTRUM_HEAD_SIZE = 40;
 constexpr uint64_t MSMS_HEAD_SIZE = 16;
 
-// Lists the sub-blocks from subBlockOffset to the end of the block; none when the offset is 0.
-SubBlockDirectory listSubBlocks(mivo::io::ZORBlockedReader& r, const BlockCursor& block, uint32_t subBlockOffset) {
-    SubBlockDirectory dir;
-    if (subBlockOffset == 0) return dir;
-    if (subBlockOffset > block.size()) block.fail("Sub-block offset", subBlockOffset, block.begin());
-    readSubBlockDirectory(dir, block.begin() + subBlockOffset, block.end(), r);
-    return dir;
-}
-
-template <class Block>
-void takeFirst(mivo::io::ZORBlockedReader& r, SubBlockDirectory& dir, int type, std::shared_ptr<Block>& member) {
-    uint64_t offset = 0;
-    if (!findSubBlock(dir, offset, type)) return;
-    r.seek(offset);
-    auto block = std::make_shared<Block>();
-    block->Read(r);
-    member = block;
-}
-
-template <class Block>
-void takeAll(mivo::io::ZORBlockedReader& r, SubBlockDirectory& dir, int type,
-             std::vector<std::shared_ptr<Block>>& members) {
-    std::vector<uint64_t> offsets;
-    findSubBlocks(dir, offsets, type);
-    members.clear();
-    members.reserve(offsets.size());
-    for (const uint64_t offset : offsets) {
-        r.seek(offset);
-        auto block = std::make_shared<Block>();
-        block->Read(r);
-        members.push_back(block);
-    }
-}
-
 } // namespace
 
 void MSMSParameterBlock::Read(mivo::io::ZORBlockedReader& r) {

@@ -1,6 +1,7 @@
 // Listing and taking the sub-blocks of a composite block.
 #include "io/vanteq/zorlib/SubBlockDirectory.h"
 
+#include "io/vanteq/zorlib/BlockCursor.h"
 #include "io/vanteq/zorlib/CZORUtil.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 
@@ -57,6 +58,14 @@ void findSubBlocks(SubBlockDirectory& dir, std::vector<uint64_t>& offsets, int t
     const auto range = dir.equal_range(type);
     for (auto it = range.first; it != range.second; ++it) offsets.push_back(it->second);
     dir.erase(range.first, range.second);
+}
+
+SubBlockDirectory listSubBlocks(mivo::io::ZORBlockedReader& r, const BlockCursor& block, uint32_t subBlockOffset) {
+    SubBlockDirectory dir;
+    if (subBlockOffset == 0) return dir;
+    if (subBlockOffset > block.size()) block.fail("Sub-block offset", subBlockOffset, block.begin());
+    readSubBlockDirectory(dir, block.begin() + subBlockOffset, block.end(), r);
+    return dir;
 }
 
 }}} // namespace MIVO::io::ZOR
