@@ -57,10 +57,17 @@ BlockCursor readTableHead(mivo::io::ZORBlockedReader& r, H& head, int type) {
     return c;
 }
 
-// Moves to the first entry and makes sure count entries of at least minEntrySize bytes can fit.
-void enterEntries(BlockCursor& table, uint32_t dataOffset, uint32_t count, uint64_t minEntrySize) {
+// Reads count entries from dataOffset, each by readOne; before anything is allocated, makes sure count
+// entries of at least minEntrySize bytes can fit in the table.
+template <class Entry, class ReadOne>
+void readEntries(BlockCursor& table, uint32_t dataOffset, uint32_t count, uint64_t minEntrySize,
+                 std::vector<Entry>& entries, ReadOne readOne) {
+    entries.clear();
+    if (count == 0) return;
     table.seek(dataOffset, "Table data offset");
     table.requireRoom(count, minEntrySize, "Table entry count");
+    entries.resize(count);
+    for (auto& e : entries) readOne(e);
 }
 
 // The entry at the cursor: its 8-byte head, checked to lie within the table; returns the entry's window,
@@ -79,18 +86,14 @@ BlockCursor enterSizedEntry(BlockCursor& table, uint8_t (&stored)[8], uint16_t& 
 template <class T>
 void readNumericEntries(BlockCursor& table, uint32_t dataOffset, uint32_t count,
                         std::vector<TypedVarTabEntry<T>>& entries, T (BlockCursor::*get)(const char*)) {
-    entries.clear();
-    if (count == 0) return;
-    enterEntries(table, dataOffset, count, ENTRY_HEAD_SIZE);
-    entries.resize(count);
-    for (auto& e : entries) {
+    readEntries(table, dataOffset, count, ENTRY_HEAD_SIZE, entries, [&](TypedVarTabEntry<T>& e) {
         BlockCursor entry = enterSizedEntry(table, e.stored, e.entrySize);
         e.variableIndex = u16At(e.stored + 2);
         e.valueCount = u16At(e.stored + 4);
         entry.requireRoom(e.valueCount, sizeof(T), "Typed entry value count");
         e.values.resize(e.valueCount);
         for (auto& v : e.values) v = (entry.*get)("Typed entry value");
-    }
+    });
 }
 
 } // namespace
@@ -113,25 +116,18 @@ double VarTabValueEntry::doubleValue() const {
 
 void readVarTabValueEntries(BlockCursor& table, uint32_t dataOffset, uint32_t count,
                             std::vector<VarTabValueEntry>& entries) {
-    entries.clear();
-    if (count == 0) return;
-    enterEntries(table, dataOffset, count, VALUE_ENTRY_SIZE);
-    entries.resize(count);
-    for (auto& e : entries) table.read(e.stored, VALUE_ENTRY_SIZE, "Value table entry");
+    readEntries(table, dataOffset, count, VALUE_ENTRY_SIZE, entries,
+                [&](VarTabValueEntry& e) { table.read(e.stored, VALUE_ENTRY_SIZE, "Value table entry"); });
 }
 
 void readStringTabEntries(BlockCursor& table, uint32_t dataOffset, uint32_t count,
                           std::vector<StringTabEntry>& entries) {
-    entries.clear();
-    if (count == 0) return;
-    enterEntries(table, dataOffset, count, ENTRY_HEAD_SIZE);
-    entries.resize(count);
-    for (auto& e : entries) {
+    readEntries(table, dataOffset, count, ENTRY_HEAD_SIZE, entries, [&](StringTabEntry& e) {
         BlockCursor entry = enterSizedEntry(table, e.stored, e.entrySize);
         e.variableIndex = u16At(e.stored + 2);
         e.length = u16At(e.stored + 4);
         e.text = entry.text(e.length, "String entry text length");
-    }
+    });
 }
 
 void readTypedIntEntries(BlockCursor& table, uint32_t dataOffset, uint32_t count,
@@ -146,19 +142,15 @@ void readTypedDoubleEntries(BlockCursor& table, uint32_t dataOffset, uint32_t co
 
 void readTypedStringEntries(BlockCursor& table, uint32_t dataOffset, uint32_t count,
                             std::vector<TypedVarTabEntry<std::string>>& entries) {
-    entries.clear();
-    if (count == 0) return;
-    enterEntries(table, dataOffset, count, ENTRY_HEAD_SIZE);
-    entries.resize(count);
-    for (auto& e : entries) {
+    readEntries(table, dataOffset, count, ENTRY_HEAD_SIZE, entries, [&](TypedVarTabEntry<std::string>& e) {
         BlockCursor entry = enterSizedEntry(table, e.stored, e.entrySize);
         e.variableIndex = u16At(e.stored + 2);
         e.valueCount = u16At(e.stored + 4);
         const std::vector<uint8_t> bytes = entry.bytes(entry.remaining(), "Typed string entry");
-        if (bytes.empty() || e.valueCount == 0) continue;
+        if (bytes.empty() || e.valueCount == 0) return;
         splitStringValues(e.values, bytes, '\0', e.valueCount);
         if (e.values.size() != e.valueCount) e.values.clear();
-    }
+    });
 }
 
 template <class H>
