@@ -85,6 +85,14 @@ void expectStored(uint64_t handle, uint64_t id, uint8_t dataType, const std::vec
         EXPECT_EQ(expected<T>(dataType, values[i]), got[i]) << what << " [" << i << "]";
 }
 
+// The array read as double, float and uint32, each against the values as stored in the data type.
+void expectStoredAsEveryType(uint64_t handle, uint64_t id, uint8_t dataType, const std::vector<double>& values,
+                             const std::string& what) {
+    expectStored<double>(handle, id, dataType, values, what);
+    expectStored<float>(handle, id, dataType, values, what);
+    expectStored<uint32_t>(handle, id, dataType, values, what);
+}
+
 // The data type in which a line field of the layout is stored.
 uint8_t lineFieldType(uint32_t layout, int field) { return layout == 2 || (layout == 3 && field == 0) ? 10 : 9; }
 
@@ -113,6 +121,16 @@ SpectrumIds idsOf(CppSQLite3DB& db, uint32_t spectrum) {
     return ids;
 }
 
+// Opens the analysis in the fixture's folder; 0 when it fails.
+uint64_t openStorage(const FixtureAnalysis& a, int raw = 1) {
+    return vanteq_array_open_storage(raw, a.dir.path().string().c_str());
+}
+
+// The fixture analysis, its spectra compressed by ZLib.
+void writeZLibFixture(FixtureAnalysis& a) {
+    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
+}
+
 uint64_t withKind(uint64_t id, uint8_t kind) { return io::makeArrayId(io::arrayIdOffset(id), io::ArrayKind(kind)); }
 
 // m/z comes from the linear test model.
@@ -138,7 +156,7 @@ class StoredArrays : public StorageExports, public ::testing::WithParamInterface
 TEST_P(StoredArrays, EveryStoredArrayReadsAsDoubleFloatAndUInt32AsTheWriterStoredIt) {
     FixtureAnalysis a;
     writeFixtureAnalysis(a, GetParam().make());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     CppSQLite3DB db;
     db.openFile(cacheFileOf(a.dir.path()));
@@ -146,9 +164,7 @@ TEST_P(StoredArrays, EveryStoredArrayReadsAsDoubleFloatAndUInt32AsTheWriterStore
         const SpectrumIds ids = idsOf(db, s.number);
         const std::string where = std::string(GetParam().name) + " spectrum " + std::to_string(s.number);
         ASSERT_NE(0u, ids.profileIntensity) << where;
-        expectStored<double>(handle, ids.profileIntensity, s.profile->dataType, s.profile->values, where);
-        expectStored<float>(handle, ids.profileIntensity, s.profile->dataType, s.profile->values, where);
-        expectStored<uint32_t>(handle, ids.profileIntensity, s.profile->dataType, s.profile->values, where);
+        expectStoredAsEveryType(handle, ids.profileIntensity, s.profile->dataType, s.profile->values, where);
         if (s.lineLayout == 0) {
             EXPECT_EQ(0u, ids.lineIndex) << where;
             continue;
@@ -157,10 +173,7 @@ TEST_P(StoredArrays, EveryStoredArrayReadsAsDoubleFloatAndUInt32AsTheWriterStore
             const uint64_t id = withKind(ids.lineIndex, uint8_t(0x10 + f));
             const std::string field = where + " line field " + std::to_string(0x10 + f);
             if (s.lineFields[f]) {
-                const uint8_t type = lineFieldType(s.lineLayout, f);
-                expectStored<double>(handle, id, type, *s.lineFields[f], field);
-                expectStored<float>(handle, id, type, *s.lineFields[f], field);
-                expectStored<uint32_t>(handle, id, type, *s.lineFields[f], field);
+                expectStoredAsEveryType(handle, id, lineFieldType(s.lineLayout, f), *s.lineFields[f], field);
                 continue;
             }
             uint64_t count = 99;
@@ -190,8 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(StorageExports, ConversionsFollowTheElementRules) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    writeZLibFixture(a);
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     CppSQLite3DB db;
     db.openFile(cacheFileOf(a.dir.path()));
@@ -210,8 +223,8 @@ TEST_F(StorageExports, ConversionsFollowTheElementRules) {
 
 TEST_F(StorageExports, MzArraysAreTheModelsValuesAtTheIndices) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    writeZLibFixture(a);
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     CppSQLite3DB db;
     db.openFile(cacheFileOf(a.dir.path()));
@@ -248,7 +261,7 @@ TEST_F(StorageExports, ProfileMzOfAnEmptyScanFailsWithTheModelsRangeError) {
     analysis.blocks.push_back(calibratedSpectrum(1, 0, 5.0, 1.0));
     analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {})));
     a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t mz = io::makeArrayId(a.files.blockOffsets[2], io::ProfileMzId);
     uint64_t count = 7;
@@ -263,8 +276,8 @@ TEST_F(StorageExports, ProfileMzOfAnEmptyScanFailsWithTheModelsRangeError) {
 
 TEST_F(StorageExports, TruncatedIdsAndKindsWithoutMeaningFailWithTheirTexts) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    writeZLibFixture(a);
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t offset = a.files.blockOffsets[2];
     const uint64_t truncated = static_cast<uint32_t>(io::makeArrayId(offset, io::ProfileIntensityId));
@@ -302,8 +315,8 @@ TEST_F(StorageExports, TruncatedIdsAndKindsWithoutMeaningFailWithTheirTexts) {
 
 TEST_F(StorageExports, ClosedZeroAndMadeUpHandlesAreRefusedAndClosingTwiceIsHarmless) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    writeZLibFixture(a);
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t id = io::makeArrayId(a.files.blockOffsets[2], io::ProfileIntensityId);
     uint64_t count = 0;
@@ -343,10 +356,10 @@ std::vector<std::string> calibrationLines(const std::string& output) {
 
 TEST_F(StorageExports, CalibrationSourceChoiceLogsItsLinesInOrder) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
+    writeZLibFixture(a);
     for (const int raw : {1, 0}) {
         CapturedOutput out(1);
-        const uint64_t handle = vanteq_array_open_storage(raw, a.dir.path().string().c_str());
+        const uint64_t handle = openStorage(a, raw);
         const std::string output = out.finish();
         ASSERT_NE(0u, handle) << lastError();
         vanteq_array_close_storage(handle);
@@ -370,17 +383,17 @@ TEST_F(StorageExports, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibr
     };
     for (const auto& c : cases) {
         FixtureAnalysis a;
-        writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
+        writeZLibFixture(a);
         if (c.directory)
             fs::create_directory(a.dir / c.entry);
         else
             writeFile(a.dir / c.entry, "not read");
-        EXPECT_EQ(0u, vanteq_array_open_storage(0, a.dir.path().string().c_str())) << c.entry;
+        EXPECT_EQ(0u, openStorage(a, 0)) << c.entry;
         EXPECT_THAT(lastError(), HasSubstr(c.text)) << c.entry;
         if (c.directory) {
             EXPECT_THAT(lastError(), HasSubstr((a.dir / c.entry).string()));
         }
-        const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+        const uint64_t handle = openStorage(a);
         EXPECT_NE(0u, handle) << lastError();
         vanteq_array_close_storage(handle);
     }
@@ -388,8 +401,8 @@ TEST_F(StorageExports, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibr
 
 TEST_F(StorageExports, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    writeZLibFixture(a);
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     CppSQLite3DB db;
     db.openFile(cacheFileOf(a.dir.path()));
@@ -424,19 +437,19 @@ TEST_F(StorageExports, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText
 
 TEST_F(StorageExports, CompressorTextOfTheCacheDecidesWhetherAnAnalysisOpens) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
+    writeZLibFixture(a);
     CppSQLite3DB db;
     db.openFile(cacheFileOf(a.dir.path()));
     const uint64_t rawProfile = idsOf(db, 1).profileIntensity;
     db.executeUpdate("UPDATE Info SET Compressor = NULL");
-    EXPECT_EQ(0u, vanteq_array_open_storage(1, a.dir.path().string().c_str()));
+    EXPECT_EQ(0u, openStorage(a));
     EXPECT_EQ("Compressor ID not in SQLite cache.", lastError());
     db.executeUpdate("UPDATE Info SET Compressor = 'not a uuid'");
-    EXPECT_EQ(0u, vanteq_array_open_storage(1, a.dir.path().string().c_str()));
+    EXPECT_EQ(0u, openStorage(a));
     EXPECT_EQ("invalid uuid string", lastError());
     // No compressor at all: raw profiles still read.
     db.executeUpdate("UPDATE Info SET Compressor = ''");
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     EXPECT_EQ(a.spectra[0].profile->values.size(), readAll<double>(handle, rawProfile).size());
     vanteq_array_close_storage(handle);
@@ -447,18 +460,18 @@ TEST_F(StorageExports, DefaultCalibrationNeedsSpectraAndPolaritiesInTheCache) {
     ZorAnalysis analysis;
     analysis.blocks.push_back(ZorSegment());
     a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
-    EXPECT_EQ(0u, vanteq_array_open_storage(0, a.dir.path().string().c_str()));
+    EXPECT_EQ(0u, openStorage(a, 0));
     EXPECT_EQ("Query result unexpectedly NULL: SELECT MAX(Id) FROM Spectra", lastError());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    const uint64_t handle = openStorage(a);
     EXPECT_NE(0u, handle) << lastError();
     vanteq_array_close_storage(handle);
 
     FixtureAnalysis b;
-    writeFixtureAnalysis(b, boost::make_shared<compression::CompressZLibImpl>());
+    writeZLibFixture(b);
     CppSQLite3DB db;
     db.openFile(cacheFileOf(b.dir.path()));
     db.executeUpdate("DELETE FROM AcquisitionKeys");
-    EXPECT_EQ(0u, vanteq_array_open_storage(0, b.dir.path().string().c_str()));
+    EXPECT_EQ(0u, openStorage(b, 0));
     EXPECT_EQ("Missing polarity information!", lastError());
 }
 
@@ -476,7 +489,7 @@ TEST_F(StorageExports, DamagedBlocksFailEveryTimeAndCountsBeyondTheBlockFailBefo
     analysis.blocks.push_back(calibratedSpectrum(2, 0, 0.0, 1.0));
     analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {4, 5})));
     a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t damaged = io::makeArrayId(a.files.blockOffsets[2], io::ProfileIntensityId);
     const uint64_t tooLong = io::makeArrayId(a.files.blockOffsets[3], io::LineIndexId);
@@ -499,7 +512,7 @@ TEST_F(StorageExports, DamagedBlocksFailEveryTimeAndCountsBeyondTheBlockFailBefo
 
 TEST_F(StorageExports, TwoHandlesOnTwoThreadsReadWhatSequentialUseReads) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
+    writeZLibFixture(a);
     CppSQLite3DB db;
     db.openFile(cacheFileOf(a.dir.path()));
     std::vector<uint64_t> ids;
@@ -516,7 +529,7 @@ TEST_F(StorageExports, TwoHandlesOnTwoThreadsReadWhatSequentialUseReads) {
                 all.push_back(readAll<double>(handle, id));
         return all;
     };
-    const uint64_t sequentialHandle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    const uint64_t sequentialHandle = openStorage(a);
     ASSERT_NE(0u, sequentialHandle) << lastError();
     const std::vector<std::vector<double>> sequential = readEverything(sequentialHandle);
     vanteq_array_close_storage(sequentialHandle);
@@ -525,7 +538,7 @@ TEST_F(StorageExports, TwoHandlesOnTwoThreadsReadWhatSequentialUseReads) {
     std::thread threads[2];
     for (int t = 0; t < 2; ++t)
         threads[t] = std::thread([&, t] {
-            const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+            const uint64_t handle = openStorage(a);
             if (handle == 0)
                 return;
             results[t] = readEverything(handle);
@@ -539,8 +552,8 @@ TEST_F(StorageExports, TwoHandlesOnTwoThreadsReadWhatSequentialUseReads) {
 
 TEST_F(StorageExports, SetNumThreadsSetsTheTeamOfTheBatchConversions) {
     FixtureAnalysis a;
-    writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>());
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir.path().string().c_str());
+    writeZLibFixture(a);
+    const uint64_t handle = openStorage(a);
     ASSERT_NE(0u, handle) << lastError();
     const uint64_t lineMz = io::makeArrayId(a.files.blockOffsets[3], io::LineMzId);
     for (const int team : {3, 1, 2}) {
