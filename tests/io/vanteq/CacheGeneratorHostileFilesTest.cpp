@@ -8,6 +8,7 @@
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq/GeneratedCache.h"
 #include "tests/io/vanteq/OffsetTransformator.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
@@ -18,26 +19,11 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (its interface header is not installed with gcc here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
-
 namespace mivo { namespace io { namespace vanteq { namespace {
 
 namespace fs = boost::filesystem;
 
-std::atomic<size_t> largestAllocation{0};
-#if defined(__SANITIZE_ADDRESS__)
-void onMalloc(const volatile void*, size_t size) {
-    size_t seen = largestAllocation.load();
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
-    }
-}
-void onFree(const volatile void*) {}
-const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-#endif
+using mivo::test::largestAllocation;
 
 // Blob type 100 with 4 bytes polarity, acquisition mode, scan mode, MS level: a keyed reference; type 101: a
 // spectrum's own calibration. Both map index i to m/z i, so damaged acquisition indices reach the rounding.

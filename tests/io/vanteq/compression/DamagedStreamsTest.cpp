@@ -5,6 +5,7 @@
 #include "io/vanteq/compression/CompressorFactory.h"
 
 #include "tests/io/vanteq/compression/CompressionTestUtil.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
@@ -16,24 +17,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (its interface header is not installed with gcc here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
-
 namespace {
 
-std::atomic<size_t> largestAllocation{0};
-#if defined(__SANITIZE_ADDRESS__)
-void onMalloc(const volatile void*, size_t size) {
-    size_t seen = largestAllocation.load();
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
-    }
-}
-void onFree(const volatile void*) {}
-const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-#endif
+using mivo::test::largestAllocation;
 
 const char* const kIds[] = {"4F1EA0CB-5A6A-43ED-9562-D6D873034577", "7F88E97F-2038-40ba-8F3A-FCA9A9719569",
                             "6BB2E64A-27A0-4575-A66A-4E312C8B9AD7"};

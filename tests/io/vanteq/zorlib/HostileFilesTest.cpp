@@ -7,6 +7,7 @@
 #include "io/vanteq/zorlib/ContainerEntries.h"
 #include "io/vanteq/zorlib/CZORUtil.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
@@ -16,12 +17,6 @@
 #include <gtest/gtest.h>
 #include <set>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (its interface header is not installed with gcc here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
-
 namespace fs = boost::filesystem;
 using namespace MIVO::io::ZOR;
 using namespace mivo::test;
@@ -29,18 +24,6 @@ using mivo::io::VanteqFileFormatError;
 using mivo::io::ZORBlockedReader;
 
 namespace {
-
-// The largest single allocation while a parse runs, where the sanitizer lets us watch them.
-std::atomic<size_t> largestAllocation{0};
-#if defined(__SANITIZE_ADDRESS__)
-void onMalloc(const volatile void*, size_t size) {
-    size_t seen = largestAllocation.load();
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
-    }
-}
-void onFree(const volatile void*) {}
-const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-#endif
 
 ZorTable values() { return {0x01, {}, {ZorTableEntry::ofInt(40, 3), ZorTableEntry::ofDouble(41, 2.0)}}; }
 

@@ -8,6 +8,7 @@
 #include "io/vanteq/compression/CompressVLCImpl.h"
 #include "io/vanteq/compression/CompressZLibImpl.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
@@ -21,12 +22,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (its interface header is not installed with gcc here).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                         void (*free_hook)(const volatile void*));
-#endif
-
 using namespace MIVO::io::ZOR;
 using namespace mivo::test;
 using mivo::compression::ICompressor;
@@ -34,17 +29,6 @@ using mivo::io::VanteqFileFormatError;
 using mivo::io::ZORBlockedReader;
 
 namespace {
-
-std::atomic<size_t> largestAllocation{0};
-#if defined(__SANITIZE_ADDRESS__)
-void onMalloc(const volatile void*, size_t size) {
-    size_t seen = largestAllocation.load();
-    while (size > seen && !largestAllocation.compare_exchange_weak(seen, size)) {
-    }
-}
-void onFree(const volatile void*) {}
-const bool hooksInstalled = __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree) != 0;
-#endif
 
 std::string packed(ICompressor& c, const std::vector<std::uint32_t>& v) {
     std::uint8_t* data = nullptr;
