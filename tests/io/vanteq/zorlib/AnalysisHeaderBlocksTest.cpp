@@ -21,6 +21,14 @@ std::string le(uint64_t v, int width) {
     return s;
 }
 
+// Where the last block of the type starts; 0 when the file holds none.
+uint64_t lastSpanOffset(const std::vector<ZorSpan>& spans, int type) {
+    uint64_t offset = 0;
+    for (const auto& s : spans)
+        if (s.type == type) offset = s.offset;
+    return offset;
+}
+
 ZorAnalysis richAnalysis() {
     ZorAnalysis a;
     a.header.timebase = 250;
@@ -148,10 +156,7 @@ TEST(InstrumentInfoBlockTest, TextsAndEntriesAreRead) {
     TempDir dir;
     const ZorWrittenAnalysis w = ZorAnalysisWriter::write(richAnalysis(), dir.path());
     ZORBlockedReader r(w.main);
-    uint64_t offset = 0;
-    for (const auto& s : w.mainSpans)
-        if (s.type == INSTRUMENT_INFO) offset = s.offset;
-    r.seek(offset);
+    r.seek(lastSpanOffset(w.mainSpans, INSTRUMENT_INFO));
     InstrumentInfoBlock b;
     b.Read(r);
     EXPECT_EQ(b.texts[0], "1825");
@@ -164,10 +169,7 @@ TEST(CompressionInfoBlockTest, GuidIsReadAsTheUuidWithItsFirstThreeFieldsSwapped
     TempDir dir;
     const ZorWrittenAnalysis w = ZorAnalysisWriter::write(ZorAnalysis(), dir.path());
     ZORBlockedReader r(w.main);
-    uint64_t offset = 0;
-    for (const auto& s : w.mainSpans)
-        if (s.type == COMPRESSION_INFO) offset = s.offset;
-    r.seek(offset);
+    r.seek(lastSpanOffset(w.mainSpans, COMPRESSION_INFO));
     CompressionInfoBlock b;
     b.Read(r);
     ASSERT_EQ(b.entries.size(), 1u);
