@@ -15,6 +15,17 @@ uint64_t fnv1a(uint32_t v) {
     }
     return h;
 }
+
+// The key of anything that carries the four mode fields under their usual names.
+template <class Source>
+AcquisitionKey keyOf(const Source& source) {
+    AcquisitionKey k;
+    k.polarity = source.polarity;
+    k.scanMode = source.scanMode;
+    k.acquisitionMode = source.acquisitionMode;
+    k.msLevel = source.msLevel;
+    return k;
+}
 } // namespace
 
 size_t AcquisitionKeyHash::operator()(const AcquisitionKey& k) const {
@@ -27,23 +38,9 @@ std::ostream& operator<<(std::ostream& os, const AcquisitionKey& k) {
               << static_cast<unsigned>(k.msLevel) << " ]";
 }
 
-AcquisitionKey makeAcquisitionKey(const MIVO::io::ZOR::QuickInfoRecord& record) {
-    AcquisitionKey k;
-    k.polarity = record.polarity;
-    k.scanMode = record.scanMode;
-    k.acquisitionMode = record.acquisitionMode;
-    k.msLevel = record.msLevel;
-    return k;
-}
+AcquisitionKey makeAcquisitionKey(const MIVO::io::ZOR::QuickInfoRecord& record) { return keyOf(record); }
 
-AcquisitionKey makeAcquisitionKey(const MIVO::io::ZOR::_VAR_TAB_HEADER_EXTENDED& head) {
-    AcquisitionKey k;
-    k.polarity = head.polarity;
-    k.scanMode = head.scanMode;
-    k.acquisitionMode = head.acquisitionMode;
-    k.msLevel = head.msLevel;
-    return k;
-}
+AcquisitionKey makeAcquisitionKey(const MIVO::io::ZOR::_VAR_TAB_HEADER_EXTENDED& head) { return keyOf(head); }
 
 AcquisitionKeyMap::AcquisitionKeyMap() : index_(8) { index_.max_load_factor(1.0f); }
 
