@@ -465,7 +465,7 @@ void CacheGenerator::Impl::populateReferenceTransformators(
     size_t number = 0;
     for (const auto& block : pool) {
         ++number;
-        const std::vector<unsigned char> blob(block->data.begin(), block->data.end());
+        std::vector<unsigned char> blob(block->data.begin(), block->data.end());
         RefTrafoMap::Entry entry;
         entry.transformator = deserialize_(blob);
         // A reference no model can read, or one without its measurement mode, cannot be keyed.
@@ -486,7 +486,7 @@ void CacheGenerator::Impl::populateReferenceTransformators(
         key.acquisitionMode = mode->GetAcquisitionMode();
         key.msLevel = mode->GetMSMSLevel();
         LogRecord(logger, Level::TRACE) << "Populating RefTrafos for " << key;
-        entry.blob = blob;
+        entry.blob = std::move(blob);
         refTrafos.add(key, std::move(entry));
     }
 }
