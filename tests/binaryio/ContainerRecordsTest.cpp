@@ -7,6 +7,7 @@
 #include "binaryio/OCompressBinary.h"
 #include "binaryio/OHeapBinary.h"
 #include "tests/support/BinaryRecordWriter.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,6 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks (its header is not always installed).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
-                                                         void (*onFree)(const volatile void*));
 #define MIVO_MEASURES_ALLOCATIONS 1
 #endif
 
@@ -32,34 +30,8 @@ namespace {
 // The largest single heap allocation made while a measurement runs.
 class LargestAllocation {
 public:
-    LargestAllocation() {
-#ifdef MIVO_MEASURES_ALLOCATIONS
-        static const bool installed = __sanitizer_install_malloc_and_free_hooks(&onMalloc, &onFree) != 0;
-        EXPECT_TRUE(installed);
-        largest().store(0);
-        armed().store(true);
-#endif
-    }
-    ~LargestAllocation() { armed().store(false); }
-    std::size_t bytes() const { return largest().load(); }
-
-private:
-    static std::atomic<bool>& armed() {
-        static std::atomic<bool> flag{false};
-        return flag;
-    }
-    static std::atomic<std::size_t>& largest() {
-        static std::atomic<std::size_t> value{0};
-        return value;
-    }
-    static void onMalloc(const volatile void*, std::size_t size) {
-        if (!armed().load())
-            return;
-        std::size_t seen = largest().load();
-        while (size > seen && !largest().compare_exchange_weak(seen, size)) {
-        }
-    }
-    static void onFree(const volatile void*) {}
+    LargestAllocation() { mivo::test::largestAllocation.store(0); }
+    std::size_t bytes() const { return mivo::test::largestAllocation.load(); }
 };
 
 std::string readFrom(const std::vector<unsigned char>& bytes, std::int32_t flags = 1) {
