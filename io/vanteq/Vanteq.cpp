@@ -50,6 +50,20 @@ template <> struct Convert<unsigned int> {
     static unsigned int from(unsigned int v) { return v; }
 };
 
+template <class T> const char* readNativeName();
+template <> const char* readNativeName<unsigned int>() { return "readNativeArrayData<uint32_t>"; }
+template <> const char* readNativeName<float>() { return "readNativeArrayData<float>"; }
+template <> const char* readNativeName<double>() { return "readNativeArrayData<double>"; }
+
+// The operation name of reading a stored array of the native type.
+const char* readNativeName(NativeType native) {
+    switch (native) {
+    case vanteq_detail::NativeFloat: return readNativeName<float>();
+    case vanteq_detail::NativeDouble: return readNativeName<double>();
+    default: return readNativeName<unsigned int>();
+    }
+}
+
 template <class T, class S>
 void convertAll(const std::vector<S>& stored, std::vector<T>& out) {
     out.resize(stored.size());
@@ -134,6 +148,13 @@ bool Vanteq::readArrayData(uint64_t id, std::vector<T>& out) {
         return true;
     }
     LogRecord(logger, Level::TRACE) << "Read array converting to " << TypeName<T>::text;
+    if (arrayIdKind(id) == ProfileIntensityId) {
+        // The loaded scan block holds the stored values already: they are converted in one pass
+        // straight into out, with the conversions of reading them in the stored type first.
+        impl->checkId(id, readNativeName(native));
+        impl->loadedScanBlock().GetScanDataSave<T>(out);
+        return true;
+    }
     switch (native) {
     case vanteq_detail::NativeFloat: {
         std::vector<float> stored;
@@ -156,13 +177,6 @@ bool Vanteq::readArrayData(uint64_t id, std::vector<T>& out) {
     }
     return true;
 }
-
-namespace {
-template <class T> const char* readNativeName();
-template <> const char* readNativeName<unsigned int>() { return "readNativeArrayData<uint32_t>"; }
-template <> const char* readNativeName<float>() { return "readNativeArrayData<float>"; }
-template <> const char* readNativeName<double>() { return "readNativeArrayData<double>"; }
-} // namespace
 
 template <class T>
 void Vanteq::readNativeArrayData(uint64_t id, std::vector<T>& out) {

@@ -8,6 +8,7 @@
 #include "io/vanteq/zorlib/BlockCursor.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -58,7 +59,9 @@ void decompressInto(const std::vector<std::uint8_t>& b, const boost::shared_ptr<
     c->DecompressDouble(b, v);
 }
 
-// Reads count little-endian values of T from the cursor into the block's values.
+// Reads count little-endian values of T from the cursor into the block's values. The values of
+// the previous block of this type are overwritten, not zeroed first: resize only initialises
+// elements beyond the previous size, and the read fills every element or fails.
 template <class T>
 void readRaw(BlockCursor& cursor, std::uint64_t count, DataVectorBlock<T>& block) {
     block.values.resize(static_cast<std::size_t>(count));
@@ -82,8 +85,13 @@ template <class T, class S>
 void convertAll(const DataVectorBlock<S>& block, std::uint64_t count, std::vector<T>& out) {
     out.resize(static_cast<std::size_t>(count));
     const S* in = block.values.data();
-    for (std::uint64_t i = 0; i < count; ++i)
-        out[i] = convert<T, S>(in[i]);
+    T* dst = out.data();
+    if constexpr (std::is_same<T, S>::value) {
+        std::copy(in, in + count, dst);
+    } else {
+        for (std::uint64_t i = 0; i < count; ++i)
+            dst[i] = convert<T, S>(in[i]);
+    }
 }
 
 } // namespace
@@ -144,9 +152,41 @@ void ScanSpectrumBlock::clear() {
     double_.clear();
 }
 
+void ScanSpectrumBlock::clearAllBut(std::uint8_t type) {
+    if (type != ZOR_INT32) int32_.clear();
+    if (type != ZOR_UINT32) uint32_.clear();
+    if (type != ZOR_INT64) int64_.clear();
+    if (type != ZOR_FLOAT) float_.clear();
+    if (type != ZOR_DOUBLE) double_.clear();
+}
+
 void ScanSpectrumBlock::Read(mivo::io::ZORBlockedReader& reader, const boost::shared_ptr<ICompressor>& compressor) {
     // A failed read leaves no half of the previous or of this block behind.
-    clear();
+    try {
+        readBlock(reader, compressor);
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+void ScanSpectrumBlock::readBlock(mivo::io::ZORBlockedReader& reader,
+                                  const boost::shared_ptr<ICompressor>& compressor) {
+    // Until the block is complete nothing of it counts: every byte count is 0. The values of
+    // the type read raw keep their elements for readRaw to overwrite.
+    std::memset(head_, 0, sizeof head_);
+    storedBytes_ = 0;
+    valueBytes_ = 0;
+    int32_.data = nullptr;
+    int32_.byteCount = 0;
+    uint32_.data = nullptr;
+    uint32_.byteCount = 0;
+    int64_.data = nullptr;
+    int64_.byteCount = 0;
+    float_.data = nullptr;
+    float_.byteCount = 0;
+    double_.data = nullptr;
+    double_.byteCount = 0;
     _RESOURCE_HEADER header;
     BlockCursor cursor =
         BlockCursor::openBlock(reader, header, HEAD_SIZE, "Scan spectrum block", RESTYPE_SCAN_SPECTRUM, true);
@@ -156,6 +196,7 @@ void ScanSpectrumBlock::Read(mivo::io::ZORBlockedReader& reader, const boost::sh
     cursor.read(head_ + 8, HEAD_SIZE - 8, "scan spectrum head");
 
     if (compressor && compressor->IsSupportedDataType(sourceDataType())) {
+        clearAllBut(0xff);
         head_[20] = head_[22];
         const std::uint32_t size = dataSize();
         storedBytes_ = size;
@@ -200,6 +241,7 @@ void ScanSpectrumBlock::Read(mivo::io::ZORBlockedReader& reader, const boost::sh
                                std::to_string(elementSize()) + " for data type " + std::to_string(dataType()) + ".");
         const std::uint64_t count = dataSize();
         cursor.requireRoom(count, size, "scan spectrum value count");
+        clearAllBut(dataType());
         switch (dataType()) {
         case ZOR_INT32: readRaw(cursor, count, int32_); break;
         case ZOR_UINT32: readRaw(cursor, count, uint32_); break;

@@ -63,6 +63,10 @@ public:
 
 private:
     void clear();
+    // Empties the values of every element type but the given one.
+    void clearAllBut(std::uint8_t type);
+    void readBlock(mivo::io::ZORBlockedReader& reader,
+                   const boost::shared_ptr<mivo::compression::ICompressor>& compressor);
     void setDataSize(std::uint32_t size);
 
     std::uint8_t head_[HEAD_SIZE] = {};

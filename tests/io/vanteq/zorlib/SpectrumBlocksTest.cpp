@@ -21,6 +21,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using MIVO::io::ZOR::LineSpectrumBlock;
@@ -242,6 +243,42 @@ TEST(ScanSpectrumBlock, ABlockNotYetReadHasNoKnownType) {
     std::vector<double> d;
     EXPECT_EQ(failureOf<VanteqFileFormatError>([&] { block.GetScanDataSave(d); }),
               "FAULT_BASE_UNKNOWN_DATA_TYPE, __FILE__,__LINE__, unknown scan data type");
+}
+
+TEST(ScanSpectrumBlock, ReadingAnotherBlockKeepsNothingOfTheOneBefore) {
+    // One block object is re-used for every profile read of an analysis; its values are
+    // overwritten in place, so shorter, longer, other-typed and damaged blocks follow each other.
+    ZorProfileSpectrum damaged = ZorProfileSpectrum::raw(6, {1, 2});
+    damaged.dataSize = 3;
+    TempDir dir;
+    const ZorWrittenAnalysis written = writeBlocks(
+        dir, {profileSpectrumBlock(ZorProfileSpectrum::raw(6, {1, 2, 3, 4, 5})),
+              profileSpectrumBlock(ZorProfileSpectrum::raw(6, {7, 8})),
+              profileSpectrumBlock(ZorProfileSpectrum::raw(9, {1.5})),
+              profileSpectrumBlock(ZorProfileSpectrum::raw(6, {9, 10, 11})), profileSpectrumBlock(damaged)});
+    ZORBlockedReader reader(written.main);
+    ScanSpectrumBlock block;
+    const auto readAt = [&](std::size_t b) {
+        reader.seek(written.blockOffsets[b]);
+        block.Read(reader, nullptr);
+    };
+    const std::pair<std::size_t, std::vector<double>> reads[] = {
+        {0, {1, 2, 3, 4, 5}}, {1, {7, 8}}, {3, {9, 10, 11}}, {2, {1.5}}, {3, {9, 10, 11}}, {0, {1, 2, 3, 4, 5}}};
+    for (const auto& r : reads) {
+        readAt(r.first);
+        std::vector<double> values;
+        block.GetScanDataSave(values);
+        expectSameValues(values, r.second, "block " + std::to_string(r.first));
+        EXPECT_EQ(block.valueByteCount(), r.second.size() * 4);
+    }
+    EXPECT_EQ(failureOf<VanteqFileFormatError>([&] { readAt(4); }).substr(0, 23), "Error reading ZOR files");
+    EXPECT_EQ(failureOf<VanteqFileFormatError>([&] { block.GetNumberOfEntries(); }),
+              "FAULT_BASE_UNKNOWN_DATA_TYPE, __FILE__,__LINE__, ScanSpectrumBlock::GetNumberOfEntries");
+    EXPECT_EQ(block.valueByteCount(), 0u);
+    readAt(1);
+    std::vector<std::uint32_t> values;
+    block.GetScanDataSave(values);
+    EXPECT_EQ(values, (std::vector<std::uint32_t>{7, 8}));
 }
 
 // Reads the values of one field of a line block the way the analysis reads them.
