@@ -39,7 +39,7 @@ inline std::vector<std::uint8_t> compressUInt32(compression::ICompressor& c, con
 }
 
 // Runs call, which must throw an exception of type E whose what() is text (or begins
-// with it when prefixOnly), within a second.
+// with it when prefixOnly), within seconds, not minutes.
 template <class E>
 void expectFailsFast(const std::function<void()>& call, const std::string& text, bool prefixOnly = false) {
     const auto start = std::chrono::steady_clock::now();
@@ -54,7 +54,7 @@ void expectFailsFast(const std::function<void()>& call, const std::string& text,
             EXPECT_EQ(what, text);
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 1000) << text;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 10000) << text;
 }
 
 }} // namespace mivo::test

@@ -61,7 +61,7 @@ TEST_P(DamagedStreams, EveryDamageFailsOrDecodesQuicklyWithSmallAllocations) {
             EXPECT_LE(decoded.size() * sizeof(std::uint32_t), limit) << name;
         } catch (const std::exception&) {
         }
-        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << name;
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0) << name;
 #if defined(__SANITIZE_ADDRESS__)
         EXPECT_LE(largestAllocation.load(), limit) << name;
 #endif

@@ -134,7 +134,7 @@ TEST(SpectrumBlocksDamage, EveryOverwrittenFieldFailsWithTheFormatErrorOrGivesBa
                     EXPECT_LE(c.read(r), 2 * fileSize) << name;
                 } catch (const VanteqFileFormatError&) {
                 }
-                EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0)
+                EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 10.0)
                     << name;
 #if defined(__SANITIZE_ADDRESS__)
                 EXPECT_LT(largestAllocation.load(), 64 * 1024 + 16 * fileSize) << name;

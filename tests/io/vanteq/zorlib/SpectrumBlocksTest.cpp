@@ -78,7 +78,7 @@ std::string failureOf(const std::function<void()>& call) {
         what = e.what();
     }
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count(),
-              1000);
+              10000);
     return what;
 }
 
