@@ -1,0 +1,419 @@
+// The PSD decorator: set-up of the apparent-mass range, the map and its inverse,
+// the batches, the PSD block, the text data part and the dump.
+#include "calibration-core/transformation/psd/CalibrationTransformatorPSD.h"
+
+#include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/Clone.h"
+#include "calibration-core/constants/ICalibrationSerializationConstants.h"
+#include "calibration-core/constants/tof/ICalibrationConstantsFunctionalTOF1.h"
+#include "calibration-core/constants/tof/ICalibrationConstantsPhysicalTOF.h"
+#include "calibration-core/legacycalibration/LegacyBlockBytes.h"
+#include "calibration-core/serialization/NumberText.h"
+#include "calibration-core/serialization/TransformatorTextWriter.h"
+#include "diagnostics/ThrowHelpers.h"
+
+#include <boost/make_shared.hpp>
+#include <boost/pointer_cast.hpp>
+
+#include <omp.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <stdexcept>
+
+namespace mivo { namespace calibration { namespace Transformation {
+
+namespace {
+
+// Parallel batches start at this many elements, outside an enclosing parallel region.
+constexpr std::size_t kParallelBatchMinimum = 100;
+// The integer scan of the increase test covers at most this many apparent
+// masses, so a damaged range cannot stall the set-up.
+constexpr std::uint32_t kIncreaseScanLimit = 10000000u;
+
+std::uint32_t toUnsigned32(double v) {
+    if (!(v > 0))
+        return 0;
+    if (v >= 4294967295.0)
+        return 4294967295u;
+    return static_cast<std::uint32_t>(v);
+}
+
+bool sameSign(double a, double b) { return (a < 0 && b < 0) || (a > 0 && b > 0); }
+
+// The element operation over a vector, parallel from 100 elements; a failed
+// element stops its thread and the call reports one error after the loop.
+template <class Convert>
+void transformBatch(const std::vector<double>& in, std::vector<double>& out, Convert convert) {
+    const std::size_t n = in.size();
+    if (n == 0)
+        return;
+    if (omp_in_parallel() || n < kParallelBatchMinimum) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = convert(in[i]);
+        return;
+    }
+    bool anyFailed = false;
+    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
+#pragma omp parallel reduction(|| : anyFailed)
+    {
+        bool failed = false;
+#pragma omp for schedule(dynamic, 1)
+        for (std::ptrdiff_t i = 0; i < count; ++i) {
+            if (failed)
+                continue;
+            try {
+                out[static_cast<std::size_t>(i)] = convert(in[static_cast<std::size_t>(i)]);
+            } catch (...) {
+                failed = true;
+            }
+        }
+        anyFailed = anyFailed || failed;
+    }
+    if (anyFailed)
+        MIVO_THROW(std::runtime_error("Transformation failed, most likely due to bad calibration constants."));
+}
+
+void putCount(wyrlegacy::CALIBRATION::LegacyBlockBytes& block, std::size_t offset, std::size_t count) {
+    if (count > std::numeric_limits<std::uint16_t>::max())
+        MIVO_THROW(std::invalid_argument(
+            "CCOConversionUtil::MapCCO2ZOR: more PSD coefficients than the block can count"));
+    block.putU16(offset, static_cast<std::uint16_t>(count));
+}
+
+std::int32_t blockArgument(double arg) {
+    int value = 0;
+    if (!truncateToInt(arg, value))
+        MIVO_THROW(std::invalid_argument("CCOConversionUtil::MapCCO2ZOR: PSD argument range does not fit the block"));
+    return value;
+}
+
+} // namespace
+
+CalibrationTransformatorPSD::CalibrationTransformatorPSD(const ICalibrationTransformatorPtr& decorated,
+                                                         const ICalibrationPolynomialPSDPtr& polynomial)
+    : MassCorrectingDecorator(decorated) {
+    SetPolynomial(polynomial);
+}
+
+CalibrationTransformatorPSD::CalibrationTransformatorPSD(const CalibrationTransformatorPSD& other)
+    : ICloneable(other), ICalibrationTransformator(other), ICalibrationTransformatorDecorator(other), ICalibrationTransformatorPSD(other),
+      ICalibrationSerializationTransformators(other), wyrlegacy::ICalibSerialization(other),
+      MassCorrectingDecorator(CloneTransformator(other.GetDecoratedTransformator())), m_minIndex(other.m_minIndex),
+      m_maxIndex(other.m_maxIndex), m_minAppMass(other.m_minAppMass), m_maxAppMass(other.m_maxAppMass),
+      m_minAppMassValue(other.m_minAppMassValue), m_maxAppMassValue(other.m_maxAppMassValue),
+      m_dLowDeriv(other.m_dLowDeriv), m_dHighDeriv(other.m_dHighDeriv), m_coefficients(other.m_coefficients),
+      m_calibMode(other.m_calibMode), m_polynomial(calibration::Clone(other.m_polynomial)) {}
+
+boost::shared_ptr<ICloneable> CalibrationTransformatorPSD::Clone() const {
+    return boost::make_shared<CalibrationTransformatorPSD>(*this);
+}
+
+int CalibrationTransformatorPSD::GetCalibrationStrategy() const { return CalibrationStrategy::PSD; }
+
+void CalibrationTransformatorPSD::SetMeasurementModeInfo(const IMeasurementModeInfoPtr&) {
+    MIVO_THROW(std::runtime_error(
+        "CalibrationTransformatorPSD::SetMeasurementModeInfo: PSD transformator does not have measurement modes."));
+}
+
+int CalibrationTransformatorPSD::GetPSDMode() const {
+    if (m_polynomial)
+        return m_polynomial->GetPSDMode();
+    return GetDecoratedTransformator() ? 3 : 0;
+}
+
+double CalibrationTransformatorPSD::polynomialValue(double apparentMass) const {
+    if (apparentMass < 0 || m_coefficients.empty())
+        return 0.0;
+    const double s = std::sqrt(apparentMass);
+    double value = 0.0;
+    for (std::size_t i = m_coefficients.size(); i-- > 0;)
+        value = value * s + m_coefficients[i];
+    return value;
+}
+
+double CalibrationTransformatorPSD::ApparentMassToMass(double apparentMass) const {
+    if (!m_polynomial)
+        return apparentMass;
+    if (apparentMass < m_minAppMass)
+        return polynomialValue(m_minAppMass) + (apparentMass - m_minAppMass) * m_dLowDeriv;
+    if (apparentMass > m_maxAppMass)
+        return polynomialValue(m_maxAppMass) + (apparentMass - m_maxAppMass) * m_dHighDeriv;
+    return polynomialValue(apparentMass);
+}
+
+std::pair<double, double> CalibrationTransformatorPSD::valueAndSlope(double x) const {
+    if (x < m_minAppMass || x > m_maxAppMass)
+        return std::make_pair(ApparentMassToMass(x), x >= m_minAppMass ? m_dHighDeriv : m_dLowDeriv);
+    if (x <= 1e-32 || m_coefficients.empty())
+        return std::make_pair(0.0, 0.0);
+    double value = 0.0;
+    double slope = 0.0;
+    for (std::size_t i = 0; i < m_coefficients.size(); ++i) {
+        const double half = static_cast<double>(i) * 0.5;
+        value += m_coefficients[i] * std::pow(x, half);
+        if (i >= 1)
+            slope += half * m_coefficients[i] * std::pow(x, half - 1);
+    }
+    return std::make_pair(value, slope);
+}
+
+bool CalibrationTransformatorPSD::isIncreasingOn(double parentMass, double a, double b) const {
+    if (!(ApparentMassToMass(a) < ApparentMassToMass(b)))
+        return false;
+    const double tb = std::trunc(b);
+    std::uint32_t e = tb == 0 ? 0u : toUnsigned32(tb - 1);
+    std::uint32_t k = toUnsigned32(std::trunc(a + 1));
+    if (k >= e)
+        return true;
+    if (e - k > kIncreaseScanLimit)
+        e = k + kIncreaseScanLimit;
+    for (; k < e - 1; ++k) {
+        if (ApparentMassToMass(k) > ApparentMassToMass(static_cast<double>(k) + 1))
+            return false;
+    }
+    return !(valueAndSlope(parentMass).second < 0 || valueAndSlope(a).second < 0 || valueAndSlope(b).second < 0);
+}
+
+void CalibrationTransformatorPSD::SetPolynomial(const ICalibrationPolynomialPSDPtr& polynomial) {
+    m_polynomial = polynomial;
+    m_minIndex = 0.0;
+    m_maxIndex = 0.0;
+    m_coefficients.clear();
+    if (!m_polynomial)
+        return;
+    m_minIndex = m_polynomial->GetMinArg();
+    m_maxIndex = m_polynomial->GetMaxArg();
+    m_coefficients = m_polynomial->GetCoefficients();
+    setUpRange();
+}
+
+void CalibrationTransformatorPSD::setUpRange() {
+    m_minAppMass = decorated().DIndexToMass(m_minIndex) - 0.001;
+    m_maxAppMass = decorated().DIndexToMass(m_maxIndex) + 0.001;
+    if (m_polynomial->GetURefFull() > 1e-12) {
+        const double pm = m_polynomial->GetParentMass();
+        const double s = valueAndSlope(pm).second;
+        if (!(isIncreasingOn(pm, m_minAppMass, m_maxAppMass) || s <= 0)) {
+            const double step = 0.05 * pm;
+            double lo = 0.8 * pm;
+            bool r = isIncreasingOn(pm, lo, pm);
+            for (int steps = 0; r && steps < 4; ++steps) {
+                lo -= step;
+                r = isIncreasingOn(pm, lo, pm);
+                if (!r)
+                    lo += step;
+            }
+            double hi = pm;
+            r = isIncreasingOn(pm, lo, hi);
+            for (int steps = 0; r && steps < 4; ++steps) {
+                hi += step;
+                r = isIncreasingOn(pm, lo, hi);
+                if (!r)
+                    hi -= step;
+            }
+            m_minAppMass = lo;
+            m_maxAppMass = hi;
+        }
+        m_dLowDeriv = valueAndSlope(m_minAppMass + 1e-6).second;
+        m_dHighDeriv = valueAndSlope(m_maxAppMass - 1e-6).second;
+    }
+    m_minAppMassValue = std::fabs(m_minAppMass);
+    m_maxAppMassValue = std::fabs(m_maxAppMass);
+}
+
+double CalibrationTransformatorPSD::invert(double mass, double start, bool warm) const {
+    double a = m_minAppMassValue;
+    double b = m_maxAppMassValue;
+    const double tolerance = mass * 1e-10;
+    const auto residual = [this, mass](double x) { return ApparentMassToMass(x) - mass; };
+    if (start < a || start > b)
+        start = (a + b) / 2;
+    double rA = residual(a);
+    double rB = residual(b);
+    if (warm) {
+        double x = start;
+        for (int iterations = 1;; ++iterations) {
+            const double r = residual(x);
+            if (std::fabs(r) <= tolerance)
+                return x;
+            const double slope = valueAndSlope(x).second;
+            if (!(std::fabs(slope) > 1e-18))
+                break;
+            x -= r / slope;
+            if (x <= a || x >= b || iterations > 100)
+                break;
+        }
+    }
+    if (rA * rB > 0)
+        return std::fabs(rA) < std::fabs(rB) ? a : b;
+    if (!warm) {
+        const double mid = (a + b) / 2;
+        const double rm = residual(mid);
+        if (sameSign(rA, rm)) {
+            a = mid;
+            rA = rm;
+        } else {
+            b = mid;
+            rB = rm;
+        }
+    }
+    double x = (a + b) / 2;
+    for (int iterations = 0; std::fabs(residual(x)) > tolerance && iterations < 100; ++iterations) {
+        const double slope = valueAndSlope(x).second;
+        if (std::fabs(slope) > 1e-18)
+            x -= residual(x) / slope;
+        if (x <= a || x >= b)
+            x = (a + b) / 2;
+        if (rA * rB > 0) {
+            x = std::fabs(rA) <= std::fabs(rB) ? a : b;
+            break;
+        }
+        const double rx = residual(x);
+        if (sameSign(rx, rA)) {
+            a = x;
+            rA = rx;
+        } else {
+            b = x;
+            rB = rx;
+        }
+    }
+    return x;
+}
+
+double CalibrationTransformatorPSD::MassToApparentMass(double mass) const {
+    if (!m_polynomial)
+        return mass;
+    return invert(mass, (m_minAppMass + m_maxAppMass) / 2, false);
+}
+
+void CalibrationTransformatorPSD::ApparentMassesToMasses(const std::vector<double>& apparentMasses,
+                                                         std::vector<double>& masses) const {
+    masses.clear();
+    masses.resize(apparentMasses.size());
+    transformBatch(apparentMasses, masses, [this](double a) { return ApparentMassToMass(a); });
+}
+
+void CalibrationTransformatorPSD::ApparentMassesToMasses(std::vector<double>& values) const {
+    transformBatch(values, values, [this](double a) { return ApparentMassToMass(a); });
+}
+
+void CalibrationTransformatorPSD::MassesToApparentMasses(std::vector<double>& values) const {
+    if (!m_polynomial)
+        return;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = i == 0 ? MassToApparentMass(values[i]) : invert(values[i], values[i - 1], true);
+}
+
+void CalibrationTransformatorPSD::MassesToApparentMasses(const std::vector<double>& masses,
+                                                         std::vector<double>& apparentMasses) const {
+    apparentMasses = masses;
+    MassesToApparentMasses(apparentMasses);
+}
+
+bool CalibrationTransformatorPSD::HasEqualCorrection(const ICalibrationTransformatorConstPtr& other) const {
+    const ICalibrationTransformatorPSDConstPtr psd = boost::dynamic_pointer_cast<const ICalibrationTransformatorPSD>(other);
+    if (!psd)
+        return false;
+    const ICalibrationPolynomialPSDPtr otherPolynomial = psd->GetPolynomial();
+    if (!m_polynomial || !otherPolynomial)
+        return !m_polynomial && !otherPolynomial;
+    return m_polynomial->IsEqual(otherPolynomial);
+}
+
+std::string CalibrationTransformatorPSD::ToString() const {
+    std::ostringstream os;
+    os << "CalibrationTransformatorPSD[ " << GetSerializationPrefix() << std::endl;
+    if (GetDecoratedTransformator())
+        os << "\t" << GetDecoratedTransformator()->ToString() << std::endl;
+    if (m_polynomial)
+        os << "\t" << m_polynomial->ToString() << std::endl;
+    os << "\tPolynomial coefficients[";
+    for (const double c : m_coefficients)
+        os << c << ",";
+    os << "\t] " << std::endl;
+    os << "\t calibMode = " << m_calibMode << std::endl;
+    os << "\t minIndex = " << m_minIndex << ", maxIndex = " << m_maxIndex << std::endl;
+    os << "\t minAppMass = " << m_minAppMass << ", maxAppMass = " << m_maxAppMass << std::endl;
+    os << "\t minAppMassValue = " << m_minAppMassValue << ", maxAppMassValue = " << m_maxAppMassValue << std::endl;
+    os << "\t dLowDeriv = " << m_dLowDeriv << ", dHighDeriv = " << m_dHighDeriv << std::endl;
+    os << "] " << std::endl;
+    return os.str();
+}
+
+void CalibrationTransformatorPSD::SerializeToBlob(std::vector<unsigned char>& blob) const {
+    const ICalibrationTransformatorConstPtr self = shared_from_this();
+    const int mode = GetPSDMode();
+    if (mode == 1)
+        MIVO_THROW(std::invalid_argument("CCOConversionUtil::MapCCO2ZOR: psd classic mode is not supported."));
+    const ICalibrationPolynomialPSDFASTPtr fast =
+        boost::dynamic_pointer_cast<ICalibrationPolynomialPSDFAST>(m_polynomial);
+    if (mode != 2 || !fast)
+        MIVO_THROW(std::invalid_argument(
+            "CCOConversionUtil::MapCCO2ZOR: Invalid PSD Mode: psd fast - MODE_SPCOCP (2) is valid"));
+
+    // The TOF part comes from the model the decorator wraps.
+    const ICalibrationConstantsPhysicalTOFPtr physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(decorated().GetPhysicalConstants());
+    if (!physical)
+        MIVO_THROW(std::invalid_argument("Physical constants not of type ICalibrationConstantsPhysicalTOF."));
+    const ICalibrationConstantsFunctionalTOF1Ptr functional =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(decorated().GetFunctionalConstants());
+    if (!functional)
+        MIVO_THROW(std::invalid_argument("Functional constants not of type ICalibrationConstantsFunctionalTOF1."));
+
+    const std::vector<double> spc = fast->GetSpcCoefficients();
+    const std::vector<double> ocp = fast->GetOcpCoefficients();
+    wyrlegacy::CALIBRATION::LegacyBlockBytes block(104);
+    block.putF64(0, physical->GetTimeDelay());
+    block.putF64(8, physical->GetTimeBase());
+    block.putF64(16, functional->GetC0());
+    block.putF64(24, functional->GetC1());
+    block.putF64(32, functional->GetC2());
+    block.putF64(40, fast->GetURefFull());
+    block.putF64(48, fast->GetUSegment());
+    block.putF64(56, fast->GetParentMass());
+    block.putF64(64, fast->GetCalibrationMass());
+    block.putI32(72, blockArgument(fast->GetMinArg()));
+    block.putI32(76, blockArgument(fast->GetMaxArg()));
+    block.putU32(80, 2);
+    // The first array stays empty: offset and count 0.
+    putCount(block, 98, spc.size());
+    putCount(block, 100, ocp.size());
+    std::uint32_t next = 104;
+    if (!spc.empty()) {
+        block.putU32(88, next);
+        next += static_cast<std::uint32_t>(8 * spc.size());
+    }
+    if (!ocp.empty())
+        block.putU32(92, next);
+    block.appendF64s(spc);
+    block.appendF64s(ocp);
+    block.appendTo(blob);
+}
+
+void CalibrationTransformatorPSD::SerializeDataToString(std::string& text) const {
+    const ICalibrationPolynomialPSDFASTPtr fast =
+        boost::dynamic_pointer_cast<ICalibrationPolynomialPSDFAST>(m_polynomial);
+    std::string polynomialText;
+    if (fast) {
+        const ICalibrationSerializationConstantsPtr serializable =
+            boost::dynamic_pointer_cast<ICalibrationSerializationConstants>(fast);
+        if (!serializable)
+            MIVO_THROW(std::invalid_argument("CalibrationTransformatorPSD::SerializeDataToString: fastPolynomial is "
+                                             "not of type ICalibrationSerializationConstantsPtr"));
+        serializable->Serialize(polynomialText);
+    }
+    std::ostringstream os;
+    for (int copy = 0; copy < 2; ++copy) {
+        os << GetSerializationPrefix() << " ";
+        SerializePraefixAndConstants(GetDecoratedTransformator(), os);
+        os << (fast ? 2 : 0) << " " << polynomialText << m_calibMode << " ";
+    }
+    text += os.str();
+}
+
+}}} // namespace mivo::calibration::Transformation
