@@ -1,6 +1,7 @@
 // The byte image of one legacy calibration block as the writers fill it: a
 // zeroed, packed, little-endian fixed part with its double arrays behind it,
-// appended to a blob in one piece.
+// appended to a blob in one piece. The tests read it back with
+// tests/calibration-core/LegacyBlockReads.h.
 #pragma once
 
 #include <cstddef>

@@ -24,15 +24,16 @@ const char* const kPolynomialTag = "V1.0CCalibPolynomial";
 
 } // namespace
 
+CalibrationPolynomialSimple::CalibrationPolynomialSimple() : CalibrationPolynomialRange(0.0, 0.0, 0.0) {}
+
 CalibrationPolynomialSimple::CalibrationPolynomialSimple(const std::vector<double>& coefficients, double parentMass,
                                                          double minArg, double maxArg)
-    : m_coefficients(coefficients), m_parentMass(parentMass), m_minArg(minArg), m_maxArg(maxArg) {}
+    : CalibrationPolynomialRange(parentMass, minArg, maxArg), m_coefficients(coefficients) {}
 
 CalibrationPolynomialSimple::CalibrationPolynomialSimple(const CalibrationPolynomialSimple& other)
     : ICloneable(other), boost::enable_shared_from_this<ICalibrationPolynomial>(), ICalibrationPolynomial(other),
-      ICalibrationPolynomialSimple(other), ICalibrationSerializationConstants(other),
-      m_coefficients(other.m_coefficients), m_parentMass(other.m_parentMass), m_minArg(other.m_minArg),
-      m_maxArg(other.m_maxArg) {}
+      ICalibrationPolynomialSimple(other), ICalibrationSerializationConstants(other), CalibrationPolynomialRange(other),
+      m_coefficients(other.m_coefficients) {}
 
 boost::shared_ptr<ICloneable> CalibrationPolynomialSimple::Clone() const {
     return boost::make_shared<CalibrationPolynomialSimple>(*this);

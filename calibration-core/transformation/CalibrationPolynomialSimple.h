@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
+#include "calibration-core/transformation/CalibrationPolynomialRange.h"
 #include "calibration-core/transformation/ICalibrationPolynomial.h"
 
 #include <sstream>
@@ -12,21 +13,16 @@
 namespace mivo { namespace calibration { namespace Transformation {
 
 class CalibrationPolynomialSimple : public virtual ICalibrationPolynomialSimple,
-                                    public virtual ICalibrationSerializationConstants {
+                                    public virtual ICalibrationSerializationConstants,
+                                    public CalibrationPolynomialRange {
 public:
-    CalibrationPolynomialSimple() = default;
+    CalibrationPolynomialSimple();
     CalibrationPolynomialSimple(const std::vector<double>& coefficients, double parentMass, double minArg,
                                 double maxArg);
     CalibrationPolynomialSimple(const CalibrationPolynomialSimple& other);
 
     boost::shared_ptr<ICloneable> Clone() const override;
 
-    double GetParentMass() const override { return m_parentMass; }
-    void SetParentMass(const double& parentMass) override { m_parentMass = parentMass; }
-    double GetMinArg() const override { return m_minArg; }
-    void SetMinArg(const double& minArg) override { m_minArg = minArg; }
-    double GetMaxArg() const override { return m_maxArg; }
-    void SetMaxArg(const double& maxArg) override { m_maxArg = maxArg; }
     // Any polynomial with the simple face qualifies; numbers within the constants
     // tolerance, coefficients exactly.
     bool IsEqual(const ICalibrationPolynomialPtr& other) const override;
@@ -39,9 +35,6 @@ public:
 
 private:
     std::vector<double> m_coefficients;
-    double m_parentMass = 0.0;
-    double m_minArg = 0.0;
-    double m_maxArg = 0.0;
 };
 
 // The text form of any simple polynomial, each token followed by one blank;

@@ -2,6 +2,7 @@
 // and its decorator (the correction function and its inverse, transparency,
 // batches, the HPC record, the text block and the dump).
 #include "AffineTransformator.h"
+#include "LegacyBlockReads.h"
 
 #include "calibration-core/transformation/CalibrationPolynomialSimple.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -22,6 +21,8 @@
 namespace cal = mivo::calibration;
 namespace tr = mivo::calibration::Transformation;
 using mivo::test::AffineTransformator;
+using mivo::test::readF64;
+using mivo::test::readLittleEndian;
 
 namespace {
 
@@ -34,22 +35,6 @@ boost::shared_ptr<tr::CalibrationPolynomialHPC> polynomial(const std::vector<dou
 boost::shared_ptr<tr::CalibrationTransformatorHPC> hpcOver(const cal::ICalibrationTransformatorPtr& inner,
                                                            const std::vector<double>& coefficients) {
     return boost::make_shared<tr::CalibrationTransformatorHPC>(inner, polynomial(coefficients));
-}
-
-double readF64(const std::vector<unsigned char>& bytes, std::size_t at) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        bits |= static_cast<std::uint64_t>(bytes.at(at + i)) << (8 * i);
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-unsigned readUnsigned(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t width) {
-    unsigned v = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        v |= static_cast<unsigned>(bytes.at(at + i)) << (8 * i);
-    return v;
 }
 
 TEST(CalibrationPolynomialHPCTest, EmptyPolynomialHasOrderMinusOneInTextAndDump) {
@@ -210,10 +195,10 @@ TEST(CalibrationTransformatorHPCTest, RecordFollowsTheInnerBlock) {
     EXPECT_EQ(-2.5, readF64(blob, r + 8));
     EXPECT_EQ(100.0, readF64(blob, r + 16));
     EXPECT_EQ(1500.0, readF64(blob, r + 24));
-    EXPECT_EQ(1u, readUnsigned(blob, r + 32, 1));
-    EXPECT_EQ(0u, readUnsigned(blob, r + 33, 1));
-    EXPECT_EQ(3u, readUnsigned(blob, r + 34, 2));
-    EXPECT_EQ(40u, readUnsigned(blob, r + 36, 4));
+    EXPECT_EQ(1u, readLittleEndian(blob, r + 32, 1));
+    EXPECT_EQ(0u, readLittleEndian(blob, r + 33, 1));
+    EXPECT_EQ(3u, readLittleEndian(blob, r + 34, 2));
+    EXPECT_EQ(40u, readLittleEndian(blob, r + 36, 4));
     EXPECT_EQ(1.5, readF64(blob, r + 40));
     EXPECT_EQ(-0.25, readF64(blob, r + 48));
     EXPECT_EQ(3e-5, readF64(blob, r + 56));
@@ -222,7 +207,7 @@ TEST(CalibrationTransformatorHPCTest, RecordFollowsTheInnerBlock) {
     hpc->SetHPCActive(false);
     blob.clear();
     hpc->SerializeToBlob(blob);
-    EXPECT_EQ(0u, readUnsigned(blob, 4 + 32, 1));
+    EXPECT_EQ(0u, readLittleEndian(blob, 4 + 32, 1));
 
     tr::CalibrationTransformatorHPC unowned(AffineTransformator::make(), polynomial({1.0}));
     EXPECT_THROW(unowned.SerializeToBlob(blob), boost::bad_weak_ptr);

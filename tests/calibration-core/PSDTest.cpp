@@ -2,6 +2,7 @@
 // equality, text, dump) and its decorator (range set-up, the map and its
 // inverse, own answers, the PSD block, the text data part and the dump).
 #include "AffineTransformator.h"
+#include "LegacyBlockReads.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +21,8 @@
 namespace cal = mivo::calibration;
 namespace tr = mivo::calibration::Transformation;
 using mivo::test::AffineTransformator;
+using mivo::test::readF64;
+using mivo::test::readLittleEndian;
 
 namespace {
 
@@ -40,22 +41,6 @@ boost::shared_ptr<tr::CalibrationPolynomialPSDFAST> example(double uRefFull = 1.
 boost::shared_ptr<tr::CalibrationTransformatorPSD> psdOver(const cal::ICalibrationTransformatorPtr& inner,
                                                            const cal::ICalibrationPolynomialPSDPtr& polynomial) {
     return boost::make_shared<tr::CalibrationTransformatorPSD>(inner, polynomial);
-}
-
-double readF64(const std::vector<unsigned char>& bytes, std::size_t at) {
-    std::uint64_t bits = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        bits |= static_cast<std::uint64_t>(bytes.at(at + i)) << (8 * i);
-    double v = 0;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
-std::uint32_t readUnsigned(const std::vector<unsigned char>& bytes, std::size_t at, std::size_t width) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < width; ++i)
-        v |= static_cast<std::uint32_t>(bytes.at(at + i)) << (8 * i);
-    return v;
 }
 
 TEST(CalibrationPolynomialPSDFASTTest, DerivesTheCoefficientsFromSpcOcpAndVoltages) {
@@ -237,16 +222,16 @@ TEST(CalibrationTransformatorPSDTest, BlockHoldsTheInnerTofPartThePolynomialAndB
     EXPECT_EQ(10.0, readF64(blob, 48));
     EXPECT_EQ(1000.0, readF64(blob, 56));
     EXPECT_EQ(900.0, readF64(blob, 64));
-    EXPECT_EQ(99u, readUnsigned(blob, 72, 4));
-    EXPECT_EQ(2000u, readUnsigned(blob, 76, 4));
-    EXPECT_EQ(2u, readUnsigned(blob, 80, 4));
-    EXPECT_EQ(0u, readUnsigned(blob, 84, 4));
-    EXPECT_EQ(104u, readUnsigned(blob, 88, 4));
-    EXPECT_EQ(128u, readUnsigned(blob, 92, 4));
-    EXPECT_EQ(0u, readUnsigned(blob, 96, 2));
-    EXPECT_EQ(3u, readUnsigned(blob, 98, 2));
-    EXPECT_EQ(3u, readUnsigned(blob, 100, 2));
-    EXPECT_EQ(0u, readUnsigned(blob, 102, 2));
+    EXPECT_EQ(99u, readLittleEndian(blob, 72, 4));
+    EXPECT_EQ(2000u, readLittleEndian(blob, 76, 4));
+    EXPECT_EQ(2u, readLittleEndian(blob, 80, 4));
+    EXPECT_EQ(0u, readLittleEndian(blob, 84, 4));
+    EXPECT_EQ(104u, readLittleEndian(blob, 88, 4));
+    EXPECT_EQ(128u, readLittleEndian(blob, 92, 4));
+    EXPECT_EQ(0u, readLittleEndian(blob, 96, 2));
+    EXPECT_EQ(3u, readLittleEndian(blob, 98, 2));
+    EXPECT_EQ(3u, readLittleEndian(blob, 100, 2));
+    EXPECT_EQ(0u, readLittleEndian(blob, 102, 2));
     EXPECT_EQ(12.0, readF64(blob, 104));
     EXPECT_EQ(4.0, readF64(blob, 120));
     EXPECT_EQ(1.0, readF64(blob, 128));

@@ -6,6 +6,9 @@
 
 #include "calibration-core/transformation/decorators/TransformatorDecorator.h"
 
+#include <boost/pointer_cast.hpp>
+#include <boost/shared_ptr.hpp>
+
 #include <vector>
 
 namespace mivo { namespace calibration { namespace Transformation {
@@ -48,6 +51,18 @@ protected:
 
     // Whether other is a decorator of the same kind with an equal correction.
     virtual bool HasEqualCorrection(const ICalibrationTransformatorConstPtr& other) const = 0;
+
+    // Other is a Face decorator whose polynomial equals own (two missing polynomials are equal).
+    template <class Face, class PolynomialPtr>
+    static bool hasEqualPolynomial(const PolynomialPtr& own, const ICalibrationTransformatorConstPtr& other) {
+        const boost::shared_ptr<const Face> same = boost::dynamic_pointer_cast<const Face>(other);
+        if (!same)
+            return false;
+        const PolynomialPtr theirs = same->GetPolynomial();
+        if (!own || !theirs)
+            return !own && !theirs;
+        return own->IsEqual(theirs);
+    }
 };
 
 }}} // namespace mivo::calibration::Transformation

@@ -34,13 +34,13 @@ void writeBlock(const ICalibrationPolynomialHPC& polynomial, bool use, std::ostr
 
 CalibrationPolynomialHPC::CalibrationPolynomialHPC(const std::vector<double>& coefficients, double c0, double c2,
                                                    double minMass, double maxMass)
-    : m_coefficients(coefficients), m_c0(c0), m_c2(c2), m_minMass(minMass), m_maxMass(maxMass) {}
+    : CalibrationPolynomialRange(0.0, 0.0, 0.0), m_coefficients(coefficients), m_c0(c0), m_c2(c2), m_minMass(minMass), m_maxMass(maxMass) {}
 
 CalibrationPolynomialHPC::CalibrationPolynomialHPC(const CalibrationPolynomialHPC& other)
     : ICloneable(other), boost::enable_shared_from_this<ICalibrationPolynomial>(), ICalibrationPolynomial(other),
       ICalibrationPolynomialHPC(other), ICalibrationSerializationConstants(other),
-      ICalibrationDeserializationConstants(other), m_coefficients(other.m_coefficients),
-      m_parentMass(other.m_parentMass), m_minArg(other.m_minArg), m_maxArg(other.m_maxArg), m_c0(other.m_c0),
+      ICalibrationDeserializationConstants(other), CalibrationPolynomialRange(other),
+      m_coefficients(other.m_coefficients), m_c0(other.m_c0),
       m_c2(other.m_c2), m_minMass(other.m_minMass), m_maxMass(other.m_maxMass) {}
 
 boost::shared_ptr<ICloneable> CalibrationPolynomialHPC::Clone() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
+#include "calibration-core/transformation/CalibrationPolynomialRange.h"
 #include "calibration-core/transformation/hpc/ICalibrationPolynomialHPC.h"
 
 #include <ostream>
@@ -14,7 +15,8 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 class CalibrationPolynomialHPC : public virtual ICalibrationPolynomialHPC,
                                  public virtual ICalibrationSerializationConstants,
-                                 public virtual ICalibrationDeserializationConstants {
+                                 public virtual ICalibrationDeserializationConstants,
+                                 public CalibrationPolynomialRange {
 public:
     // Parent mass and argument range 0.
     CalibrationPolynomialHPC(const std::vector<double>& coefficients, double c0, double c2, double minMass,
@@ -23,12 +25,6 @@ public:
 
     boost::shared_ptr<ICloneable> Clone() const override;
 
-    double GetParentMass() const override { return m_parentMass; }
-    void SetParentMass(const double& parentMass) override { m_parentMass = parentMass; }
-    double GetMinArg() const override { return m_minArg; }
-    void SetMinArg(const double& minArg) override { m_minArg = minArg; }
-    double GetMaxArg() const override { return m_maxArg; }
-    void SetMaxArg(const double& maxArg) override { m_maxArg = maxArg; }
     // Numbers within the constants tolerance, order and coefficients exactly.
     bool IsEqual(const ICalibrationPolynomialPtr& other) const override;
     std::vector<double> GetCoefficients() const override { return m_coefficients; }
@@ -52,9 +48,6 @@ public:
 
 private:
     std::vector<double> m_coefficients;
-    double m_parentMass = 0.0;
-    double m_minArg = 0.0;
-    double m_maxArg = 0.0;
     double m_c0;
     double m_c2;
     double m_minMass;

@@ -161,13 +161,7 @@ void CalibrationTransformatorHPC::MassesToPreciseMasses(std::vector<double>& val
 }
 
 bool CalibrationTransformatorHPC::HasEqualCorrection(const ICalibrationTransformatorConstPtr& other) const {
-    const ICalibrationTransformatorHPCConstPtr hpc = boost::dynamic_pointer_cast<const ICalibrationTransformatorHPC>(other);
-    if (!hpc)
-        return false;
-    const ICalibrationPolynomialHPCPtr otherPolynomial = hpc->GetPolynomial();
-    if (!m_polynomial || !otherPolynomial)
-        return !m_polynomial && !otherPolynomial;
-    return m_polynomial->IsEqual(otherPolynomial);
+    return hasEqualPolynomial<ICalibrationTransformatorHPC>(m_polynomial, other);
 }
 
 std::string CalibrationTransformatorHPC::ToString() const {

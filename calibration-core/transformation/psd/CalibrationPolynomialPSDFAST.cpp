@@ -34,7 +34,7 @@ CalibrationPolynomialPSDFAST::CalibrationPolynomialPSDFAST(const std::vector<dou
                                                            const std::vector<double>& ocp, double uRefFull,
                                                            double uSegment, double parentMass, double calibrationMass,
                                                            double minArg, double maxArg)
-    : m_parentMass(parentMass), m_minArg(minArg), m_maxArg(maxArg), m_spc(spc), m_ocp(ocp),
+    : CalibrationPolynomialRange(parentMass, minArg, maxArg), m_spc(spc), m_ocp(ocp),
       m_calibrationMass(calibrationMass), m_uRefFull(uRefFull), m_uSegment(uSegment) {
     ComputePolynomialCoefficients(m_coefficients);
 }
@@ -42,8 +42,7 @@ CalibrationPolynomialPSDFAST::CalibrationPolynomialPSDFAST(const std::vector<dou
 CalibrationPolynomialPSDFAST::CalibrationPolynomialPSDFAST(const CalibrationPolynomialPSDFAST& other)
     : ICloneable(other), boost::enable_shared_from_this<ICalibrationPolynomial>(), ICalibrationPolynomial(other),
       ICalibrationPolynomialPSD(other), ICalibrationPolynomialPSDFAST(other), ICalibrationSerializationConstants(other),
-      ICalibrationDeserializationConstants(other), m_parentMass(other.m_parentMass), m_minArg(other.m_minArg),
-      m_maxArg(other.m_maxArg), m_spc(other.m_spc), m_ocp(other.m_ocp), m_coefficients(other.m_coefficients),
+      ICalibrationDeserializationConstants(other), CalibrationPolynomialRange(other), m_spc(other.m_spc), m_ocp(other.m_ocp), m_coefficients(other.m_coefficients),
       m_calibrationMass(other.m_calibrationMass), m_uRefFull(other.m_uRefFull), m_uSegment(other.m_uSegment) {}
 
 boost::shared_ptr<ICloneable> CalibrationPolynomialPSDFAST::Clone() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
+#include "calibration-core/transformation/CalibrationPolynomialRange.h"
 #include "calibration-core/transformation/psd/ICalibrationPolynomialPSD.h"
 
 #include <string>
@@ -13,7 +14,8 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 class CalibrationPolynomialPSDFAST : public virtual ICalibrationPolynomialPSDFAST,
                                      public virtual ICalibrationSerializationConstants,
-                                     public virtual ICalibrationDeserializationConstants {
+                                     public virtual ICalibrationDeserializationConstants,
+                                     public CalibrationPolynomialRange {
 public:
     // SPC and OCP of different lengths raise std::invalid_argument.
     CalibrationPolynomialPSDFAST(const std::vector<double>& spc, const std::vector<double>& ocp, double uRefFull,
@@ -23,14 +25,9 @@ public:
 
     boost::shared_ptr<ICloneable> Clone() const override;
 
-    // The setters only store; the derived coefficients follow at the next GetCoefficients.
-    double GetParentMass() const override { return m_parentMass; }
-    void SetParentMass(const double& parentMass) override { m_parentMass = parentMass; }
-    double GetMinArg() const override { return m_minArg; }
-    void SetMinArg(const double& minArg) override { m_minArg = minArg; }
-    double GetMaxArg() const override { return m_maxArg; }
-    void SetMaxArg(const double& maxArg) override { m_maxArg = maxArg; }
-    // Compares the coefficients derived last on this side with fresh ones of the other.
+    // Every setter only stores; the derived coefficients follow at the next
+    // GetCoefficients. Equality compares those derived last on this side with
+    // fresh ones of the other.
     bool IsEqual(const ICalibrationPolynomialPtr& other) const override;
     // Derives the coefficients from the current fields and keeps them.
     std::vector<double> GetCoefficients() const override;
@@ -56,9 +53,6 @@ public:
     void ComputePolynomialCoefficients(std::vector<double>& coefficients) const;
 
 private:
-    double m_parentMass;
-    double m_minArg;
-    double m_maxArg;
     std::vector<double> m_spc;
     std::vector<double> m_ocp;
     mutable std::vector<double> m_coefficients;

@@ -315,13 +315,7 @@ void CalibrationTransformatorPSD::MassesToApparentMasses(const std::vector<doubl
 }
 
 bool CalibrationTransformatorPSD::HasEqualCorrection(const ICalibrationTransformatorConstPtr& other) const {
-    const ICalibrationTransformatorPSDConstPtr psd = boost::dynamic_pointer_cast<const ICalibrationTransformatorPSD>(other);
-    if (!psd)
-        return false;
-    const ICalibrationPolynomialPSDPtr otherPolynomial = psd->GetPolynomial();
-    if (!m_polynomial || !otherPolynomial)
-        return !m_polynomial && !otherPolynomial;
-    return m_polynomial->IsEqual(otherPolynomial);
+    return hasEqualPolynomial<ICalibrationTransformatorPSD>(m_polynomial, other);
 }
 
 std::string CalibrationTransformatorPSD::ToString() const {
