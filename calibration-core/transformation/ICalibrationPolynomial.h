@@ -1,6 +1,8 @@
-// The correction polynomials that special models and decorators hold beside
-// their constants: a coefficient vector, the parent mass it belongs to and the
-// argument range it was calibrated on. The simple face adds writing the coefficients.
+// The faces of the correction polynomials that special models and decorators
+// hold beside their constants: a coefficient vector, the parent mass it belongs
+// to and the argument range it was calibrated on; the simple face adds writing the
+// coefficients, the high-precision face its fitted mass range and carried values,
+// the post-source-decay faces their voltages and SPC/OCP lists.
 #pragma once
 
 #include "calibration-core/ICloneable.h"
@@ -40,5 +42,46 @@ public:
 };
 
 typedef boost::shared_ptr<ICalibrationPolynomialSimple> ICalibrationPolynomialSimplePtr;
+
+// The high-precision correction: c0 and c2 are carried, never computed with.
+class ICalibrationPolynomialHPC : public virtual ICalibrationPolynomial {
+public:
+    // Number of coefficients minus 1; -1 without coefficients.
+    virtual int GetOrder() const = 0;
+    virtual double GetC0() const = 0;
+    virtual void SetC0(const double& c0) = 0;
+    virtual double GetC2() const = 0;
+    virtual void SetC2(const double& c2) = 0;
+    virtual double GetMinMass() const = 0;
+    virtual void SetMinMass(const double& minMass) = 0;
+    virtual double GetMaxMass() const = 0;
+    virtual void SetMaxMass(const double& maxMass) = 0;
+    virtual void SetCoefficients(const std::vector<double>& coefficients) = 0;
+};
+
+typedef boost::shared_ptr<ICalibrationPolynomialHPC> ICalibrationPolynomialHPCPtr;
+
+// The post-source-decay polynomials; mode 2 ("psd fast") derives its coefficients from SPC and OCP.
+class ICalibrationPolynomialPSD : public virtual ICalibrationPolynomial {
+public:
+    virtual double GetURefFull() const = 0;
+    virtual void SetURefFull(const double& uRefFull) = 0;
+    virtual double GetUSegment() const = 0;
+    virtual void SetUSegment(const double& uSegment) = 0;
+    virtual int GetPSDMode() const = 0;
+};
+
+class ICalibrationPolynomialPSDFAST : public virtual ICalibrationPolynomialPSD {
+public:
+    virtual std::vector<double> GetSpcCoefficients() const = 0;
+    virtual void SetSpcCoefficients(const std::vector<double>& spc) = 0;
+    virtual std::vector<double> GetOcpCoefficients() const = 0;
+    virtual void SetOcpCoefficients(const std::vector<double>& ocp) = 0;
+    virtual double GetCalibrationMass() const = 0;
+    virtual void SetCalibrationMass(const double& calibrationMass) = 0;
+};
+
+typedef boost::shared_ptr<ICalibrationPolynomialPSD> ICalibrationPolynomialPSDPtr;
+typedef boost::shared_ptr<ICalibrationPolynomialPSDFAST> ICalibrationPolynomialPSDFASTPtr;
 
 }} // namespace mivo::calibration

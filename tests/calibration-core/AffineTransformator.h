@@ -8,7 +8,7 @@
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/legacycalibration/ICalibSerialization.h"
-#include "calibration-core/serialization/TransformatorTextWriter.h"
+#include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/transformation/ICalibrationSerializationTransformators.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "calibration-core/transformation/decorators/BoundsCheckingDecorator.h"
-#include "calibration-core/transformation/decorators/ICalibrationTransformatorBoundsCheckers.h"
+#include "calibration-core/transformation/ICalibrationTransformatorDecorator.h"
 
 namespace mivo { namespace calibration { namespace Transformation {
 

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "calibration-core/transformation/ICalibrationTransformator.h"
-#include "calibration-core/transformation/decorators/ICalibrationTransformatorBoundsCheckers.h"
-#include "calibration-core/transformation/decorators/ICalibrationTransformatorDecorator.h"
-#include "calibration-core/transformation/hpc/ICalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/ICalibrationTransformatorDecorator.h"
+#include "calibration-core/transformation/ICalibrationTransformatorDecorator.h"
+#include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 
 #include <boost/pointer_cast.hpp>
 #include <boost/shared_ptr.hpp>

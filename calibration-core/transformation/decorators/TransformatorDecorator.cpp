@@ -3,7 +3,7 @@
 // that has not been given its inner transformator yet.
 #include "calibration-core/transformation/decorators/TransformatorDecorator.h"
 
-#include "calibration-core/serialization/TransformatorTextWriter.h"
+#include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/transformation/PeakWidths.h"
 #include "diagnostics/ThrowHelpers.h"
 

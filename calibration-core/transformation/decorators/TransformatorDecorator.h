@@ -7,7 +7,7 @@
 #include "calibration-core/legacycalibration/ICalibSerialization.h"
 #include "calibration-core/transformation/ICalibrationSerializationTransformators.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
-#include "calibration-core/transformation/decorators/ICalibrationTransformatorDecorator.h"
+#include "calibration-core/transformation/ICalibrationTransformatorDecorator.h"
 
 #include <string>
 #include <vector>

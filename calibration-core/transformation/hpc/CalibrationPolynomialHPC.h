@@ -5,7 +5,7 @@
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/transformation/CalibrationPolynomialRange.h"
-#include "calibration-core/transformation/hpc/ICalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/ICalibrationPolynomial.h"
 
 #include <ostream>
 #include <string>

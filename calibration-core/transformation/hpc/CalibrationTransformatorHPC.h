@@ -5,7 +5,7 @@
 #pragma once
 
 #include "calibration-core/transformation/decorators/MassCorrectingDecorator.h"
-#include "calibration-core/transformation/hpc/ICalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "math-functions/cfunction/CFunction.h"
 
 #include <boost/shared_ptr.hpp>

@@ -9,7 +9,7 @@
 #include "calibration-core/constants/tof/ICalibrationConstantsPhysicalTOF.h"
 #include "calibration-core/legacycalibration/LegacyBlockBytes.h"
 #include "calibration-core/serialization/NumberText.h"
-#include "calibration-core/serialization/TransformatorTextWriter.h"
+#include "calibration-core/serialization/TransformatorText.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>

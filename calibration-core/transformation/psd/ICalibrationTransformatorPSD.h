@@ -3,8 +3,8 @@
 #pragma once
 
 #include "calibration-core/transformation/ICalibrationTransformator.h"
-#include "calibration-core/transformation/decorators/ICalibrationTransformatorDecorator.h"
-#include "calibration-core/transformation/psd/ICalibrationPolynomialPSD.h"
+#include "calibration-core/transformation/ICalibrationTransformatorDecorator.h"
+#include "calibration-core/transformation/ICalibrationPolynomial.h"
 
 #include <boost/shared_ptr.hpp>
 

@@ -1,5 +1,5 @@
 // Header, HPC block and data part of the transformator text.
-#include "calibration-core/serialization/TransformatorTextWriter.h"
+#include "calibration-core/serialization/TransformatorText.h"
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/transformation/ICalibrationSerializationTransformators.h"
@@ -15,7 +15,7 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& transformator, std::string& text) {
+void SerializeTransformatorTemplate(ICalibrationTransformatorConstPtr transformator, std::string& text) {
     if (!transformator)
         MIVO_THROW(std::invalid_argument(
             "mivo::calibration::Transformation::SerializeTransformatorTemplate( ICalibrationTransformatorPtr "
@@ -55,7 +55,7 @@ void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& tra
     text = os.str();
 }
 
-void SerializePraefixAndConstants(const ICalibrationTransformatorPtr& transformator, std::ostringstream& os) {
+void SerializePraefixAndConstants(ICalibrationTransformatorPtr transformator, std::ostringstream& os) {
     const boost::shared_ptr<const ICalibrationSerializationTransformators> face =
         boost::dynamic_pointer_cast<const ICalibrationSerializationTransformators>(transformator);
     if (!face)

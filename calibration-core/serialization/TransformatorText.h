@@ -12,9 +12,9 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 // Replaces text with the whole text of the chain. A transformator without the
 // serialization face raises std::invalid_argument.
-void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& transformator, std::string& text);
+void SerializeTransformatorTemplate(ICalibrationTransformatorConstPtr transformator, std::string& text);
 
 // The data part of the models that write their prefix and both constants texts.
-void SerializePraefixAndConstants(const ICalibrationTransformatorPtr& transformator, std::ostringstream& os);
+void SerializePraefixAndConstants(ICalibrationTransformatorPtr transformator, std::ostringstream& os);
 
 }}} // namespace mivo::calibration::Transformation

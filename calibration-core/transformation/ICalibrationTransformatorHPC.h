@@ -4,8 +4,8 @@
 #pragma once
 
 #include "calibration-core/transformation/ICalibrationTransformator.h"
-#include "calibration-core/transformation/decorators/ICalibrationTransformatorDecorator.h"
-#include "calibration-core/transformation/hpc/ICalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/ICalibrationTransformatorDecorator.h"
+#include "calibration-core/transformation/ICalibrationPolynomial.h"
 
 #include <boost/shared_ptr.hpp>
 
