@@ -9,10 +9,10 @@
 namespace mivo { namespace calibration { namespace Transformation {
 
 BoundsCheckingDecorator::BoundsCheckingDecorator(const ICalibrationTransformatorPtr& decorated, double min, double max)
-    : TransformatorDecorator(CloneTransformator(decorated)), m_min(min), m_max(max) {}
+    : CalibrationTransformatorDecorator(CloneTransformator(decorated)), m_min(min), m_max(max) {}
 
 BoundsCheckingDecorator::BoundsCheckingDecorator(const BoundsCheckingDecorator& other)
-    : TransformatorDecorator(CloneTransformator(other.GetDecoratedTransformator())), m_min(other.m_min),
+    : CalibrationTransformatorDecorator(CloneTransformator(other.GetDecoratedTransformator())), m_min(other.m_min),
       m_max(other.m_max) {}
 
 void BoundsCheckingDecorator::clamp(std::vector<double>& values) const {

@@ -3,7 +3,7 @@
 // conversions clamp; everything else goes to the decorated transformator.
 #pragma once
 
-#include "calibration-core/transformation/decorators/TransformatorDecorator.h"
+#include "calibration-core/transformation/decorators/CalibrationTransformatorDecorator.h"
 
 #include <string>
 #include <utility>
@@ -11,7 +11,7 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-class BoundsCheckingDecorator : public TransformatorDecorator {
+class BoundsCheckingDecorator : public CalibrationTransformatorDecorator {
 public:
     // Not limited by the bounds.
     std::pair<double, double> monotonicMassRange(double mass) const override {

@@ -4,7 +4,7 @@
 // inverse correction first. The concrete decorator supplies the two corrections.
 #pragma once
 
-#include "calibration-core/transformation/decorators/TransformatorDecorator.h"
+#include "calibration-core/transformation/decorators/CalibrationTransformatorDecorator.h"
 
 #include <boost/pointer_cast.hpp>
 #include <boost/shared_ptr.hpp>
@@ -13,7 +13,7 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-class MassCorrectingDecorator : public TransformatorDecorator {
+class MassCorrectingDecorator : public CalibrationTransformatorDecorator {
 public:
     void MassesToRaws(std::vector<double>& values) const override;
     void MassesToRaws(const std::vector<double>& masses, std::vector<double>& raws) const override;
@@ -39,7 +39,7 @@ public:
 protected:
     MassCorrectingDecorator() = default;
     explicit MassCorrectingDecorator(const ICalibrationTransformatorPtr& decorated)
-        : TransformatorDecorator(decorated) {}
+        : CalibrationTransformatorDecorator(decorated) {}
     MassCorrectingDecorator(const MassCorrectingDecorator&) = default;
 
     // Forward correction: the inner model's mass to this decorator's mass.

@@ -14,7 +14,7 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-class TransformatorDecorator : public virtual ICalibrationTransformator,
+class CalibrationTransformatorDecorator : public virtual ICalibrationTransformator,
                                public virtual ICalibrationTransformatorDecorator,
                                public virtual ICalibrationSerializationTransformators,
                                public virtual wyrlegacy::ICalibSerialization {
@@ -110,10 +110,10 @@ public:
     void SerializeDataToString(std::string& text) const override;
 
 protected:
-    TransformatorDecorator() = default;
-    explicit TransformatorDecorator(const ICalibrationTransformatorPtr& decorated) : m_decorated(decorated) {}
-    TransformatorDecorator(const TransformatorDecorator&) = default;
-    TransformatorDecorator& operator=(const TransformatorDecorator&) = delete;
+    CalibrationTransformatorDecorator() = default;
+    explicit CalibrationTransformatorDecorator(const ICalibrationTransformatorPtr& decorated) : m_decorated(decorated) {}
+    CalibrationTransformatorDecorator(const CalibrationTransformatorDecorator&) = default;
+    CalibrationTransformatorDecorator& operator=(const CalibrationTransformatorDecorator&) = delete;
 
     // Refuse with std::logic_error while no decorated transformator is held.
     const ICalibrationTransformator& decorated() const;

@@ -1,7 +1,7 @@
 // The forwarding half of every decorator: calibration mode down the chain, the
 // decorated transformator's serialization face, and the refusal of a decorator
 // that has not been given its inner transformator yet.
-#include "calibration-core/transformation/decorators/TransformatorDecorator.h"
+#include "calibration-core/transformation/decorators/CalibrationTransformatorDecorator.h"
 
 #include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/transformation/PeakWidths.h"
@@ -13,7 +13,7 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-int TransformatorDecorator::GetDecoratedCalibMode() const {
+int CalibrationTransformatorDecorator::GetDecoratedCalibMode() const {
     const ICalibrationTransformatorDecoratorPtr below =
         boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(m_decorated);
     if (below)
@@ -21,7 +21,7 @@ int TransformatorDecorator::GetDecoratedCalibMode() const {
     return decorated().GetCalibMode();
 }
 
-void TransformatorDecorator::SetDecoratedCalibMode(int mode) {
+void CalibrationTransformatorDecorator::SetDecoratedCalibMode(int mode) {
     const ICalibrationTransformatorDecoratorPtr below =
         boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(m_decorated);
     if (below)
@@ -30,45 +30,45 @@ void TransformatorDecorator::SetDecoratedCalibMode(int mode) {
         decorated().SetCalibMode(mode);
 }
 
-double TransformatorDecorator::DIndexWidthToMassWidth(double mass, double dindexWidth) const {
+double CalibrationTransformatorDecorator::DIndexWidthToMassWidth(double mass, double dindexWidth) const {
     return dIndexWidthToMassWidth(*this, mass, dindexWidth);
 }
 
-double TransformatorDecorator::MassWidthToDIndexWidth(double mass, double massWidth) const {
+double CalibrationTransformatorDecorator::MassWidthToDIndexWidth(double mass, double massWidth) const {
     return massWidthToDIndexWidth(*this, mass, massWidth);
 }
 
-void TransformatorDecorator::SerializeToBlob(std::vector<unsigned char>& blob) const {
+void CalibrationTransformatorDecorator::SerializeToBlob(std::vector<unsigned char>& blob) const {
     decoratedSerialization().SerializeToBlob(blob);
 }
 
-unsigned short TransformatorDecorator::GetBlobTypeId() const { return decoratedSerialization().GetBlobTypeId(); }
+unsigned short CalibrationTransformatorDecorator::GetBlobTypeId() const { return decoratedSerialization().GetBlobTypeId(); }
 
-void TransformatorDecorator::SerializeToString(std::string& text) const {
+void CalibrationTransformatorDecorator::SerializeToString(std::string& text) const {
     SerializeTransformatorTemplate(shared_from_this(), text);
 }
 
-std::string TransformatorDecorator::GetSerializationPrefix() const {
+std::string CalibrationTransformatorDecorator::GetSerializationPrefix() const {
     return decoratedSerialization().GetSerializationPrefix();
 }
 
-void TransformatorDecorator::SerializeDataToString(std::string& text) const {
+void CalibrationTransformatorDecorator::SerializeDataToString(std::string& text) const {
     decoratedSerialization().SerializeDataToString(text);
 }
 
-const ICalibrationTransformator& TransformatorDecorator::decorated() const {
+const ICalibrationTransformator& CalibrationTransformatorDecorator::decorated() const {
     if (!m_decorated)
         MIVO_THROW(std::logic_error("the decorator holds no decorated transformator"));
     return *m_decorated;
 }
 
-ICalibrationTransformator& TransformatorDecorator::decorated() {
+ICalibrationTransformator& CalibrationTransformatorDecorator::decorated() {
     if (!m_decorated)
         MIVO_THROW(std::logic_error("the decorator holds no decorated transformator"));
     return *m_decorated;
 }
 
-const ICalibrationSerializationTransformators& TransformatorDecorator::decoratedSerialization() const {
+const ICalibrationSerializationTransformators& CalibrationTransformatorDecorator::decoratedSerialization() const {
     const ICalibrationSerializationTransformators* face =
         dynamic_cast<const ICalibrationSerializationTransformators*>(&decorated());
     if (!face)
@@ -76,6 +76,6 @@ const ICalibrationSerializationTransformators& TransformatorDecorator::decorated
     return *face;
 }
 
-std::string TransformatorDecorator::decoratedDump() const { return m_decorated ? m_decorated->ToString() : ""; }
+std::string CalibrationTransformatorDecorator::decoratedDump() const { return m_decorated ? m_decorated->ToString() : ""; }
 
 }}} // namespace mivo::calibration::Transformation
