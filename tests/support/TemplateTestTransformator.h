@@ -8,6 +8,8 @@
 #include "calibration-core/constants/tof/ICalibrationConstantsPhysicalTOF.h"
 #include "calibration-core/transformation/Transformator.h"
 
+#include <boost/make_shared.hpp>
+
 #include <cmath>
 #include <stdexcept>
 
@@ -38,6 +40,32 @@ struct RMCostly : calibration::Transformation::RMLinear<calibration::Transformat
         }
         return m;
     }
+};
+
+// Physical constants without the a0/a1 view, which the raw-index policy refuses.
+class NonLinearPhysicalConstants : public calibration::ICalibrationConstantsPhysical {
+public:
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<NonLinearPhysicalConstants>(*this);
+    }
+    bool IsEqual(calibration::ICalibrationConstantsPhysicalPtr) const override { return false; }
+    void SetRawStart(double, double) override {}
+    void AssimilateIndexOffset(double) override {}
+    std::string ToString() const override { return "NonLinearPhysicalConstants\n"; }
+};
+
+// Functional constants without any computation view, which every raw-mass policy refuses.
+class ViewlessFunctionalConstants : public calibration::ICalibrationConstantsFunctional {
+public:
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<ViewlessFunctionalConstants>(*this);
+    }
+    int GetCalibMode() const override { return 0; }
+    void SetCalibMode(const int&) override {}
+    bool IsEqual(calibration::ICalibrationConstantsFunctionalPtr) const override { return false; }
+    int GetCalibrationStrategy() const override { return 77; }
+    void AssimilateIndexOffset(double) override {}
+    std::string ToString() const override { return "ViewlessFunctionalConstants\n"; }
 };
 
 template <class RM>
@@ -77,5 +105,8 @@ public:
 
 typedef TemplateTestTransformator<RMFailingLinear> LinearTestTransformator;
 typedef TemplateTestTransformator<RMCostly> CostlyTestTransformator;
+// mass = raw * |raw|: an axis on which index windows of equal width differ in m/z.
+typedef TemplateTestTransformator<calibration::Transformation::RMLinear<calibration::Transformation::SquareRoot>>
+    SquareRootTestTransformator;
 
 }} // namespace mivo::test
