@@ -256,8 +256,8 @@ TEST(TransformationBatchTest, ResultsAreBitIdenticalForEveryTeamSize) {
     std::vector<std::vector<double>> results;
     for (int threads : {1, 2, 4, 8}) {
         omp_set_num_threads(threads);
-        for (const ICalibrationTransformator* t :
-             {static_cast<const ICalibrationTransformator*>(cheap.get()), static_cast<const ICalibrationTransformator*>(costly.get())}) {
+        for (const ICalibrationTransformator* t : {static_cast<const ICalibrationTransformator*>(cheap.get()),
+                                                   static_cast<const ICalibrationTransformator*>(costly.get())}) {
             std::vector<double> v = dindices;
             t->DIndicesToMasses(v);
             results.push_back(v);

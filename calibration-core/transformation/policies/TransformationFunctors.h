@@ -130,7 +130,9 @@ void RangeTransformation(const Functor& functor, std::int32_t first, std::int32_
     if (!insideParallelRegion() && n >= kParallelMinIndices) {
         dest.resize(static_cast<std::size_t>(n));
         double* out = dest.data();
-        const auto work = [&](std::int64_t begin, std::int64_t end) { convertRangePiece(functor, first, out, begin, end); };
+        const auto work = [&](std::int64_t begin, std::int64_t end) {
+            convertRangePiece(functor, first, out, begin, end);
+        };
         if (runParallel(n, work))
             throwTransformationFailed();
         return;
