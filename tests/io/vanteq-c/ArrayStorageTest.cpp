@@ -26,6 +26,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace mivo { namespace test { namespace {
@@ -325,7 +326,8 @@ TEST_F(StorageExports, ClosedZeroAndMadeUpHandlesAreRefusedAndClosingTwiceIsHarm
     vanteq_array_close_storage(handle);
     vanteq_array_close_storage(0);
     int local = 0;
-    for (const uint64_t bad : {handle, uint64_t(0), uint64_t(reinterpret_cast<uintptr_t>(&local)), uint64_t(12345)}) {
+    for (const uint64_t bad :
+         {handle, uint64_t(0), uint64_t(reinterpret_cast<uintptr_t>(&local)), handle + 1000000, ~uint64_t(0)}) {
         const std::string text = "invalid storage handle " + std::to_string(bad);
         uint64_t n = 9;
         EXPECT_EQ(0, vanteq_array_get_num_elements(bad, id, &n));
@@ -334,6 +336,31 @@ TEST_F(StorageExports, ClosedZeroAndMadeUpHandlesAreRefusedAndClosingTwiceIsHarm
         double d = 0;
         EXPECT_EQ(0, vanteq_array_read_double(bad, id, &d));
         EXPECT_EQ(text, lastError());
+    }
+}
+
+// Freed memory comes back for the next allocation of its size, so a handle that stood
+// for an address would be handed out again and a stale one would read another analysis.
+TEST_F(StorageExports, HandlesAreNeverHandedOutTwiceAndAStaleOneReadsNothing) {
+    FixtureAnalysis first, second;
+    writeZLibFixture(first);
+    writeZLibFixture(second);
+    const uint64_t id = io::makeArrayId(first.files.blockOffsets[2], io::ProfileIntensityId);
+    std::unordered_set<uint64_t> seen;
+    uint64_t stale = 0;
+    const int rounds = 10000;
+    for (int i = 0; i < rounds; ++i) {
+        const uint64_t handle = openStorage(i % 2 == 0 ? first : second);
+        ASSERT_NE(0u, handle) << lastError();
+        ASSERT_TRUE(seen.insert(handle).second) << "handle " << handle << " handed out again in round " << i;
+        if (stale != 0) {
+            uint64_t n = 9;
+            ASSERT_EQ(0, vanteq_array_get_num_elements(stale, id, &n)) << "round " << i;
+            ASSERT_EQ("invalid storage handle " + std::to_string(stale), lastError());
+            ASSERT_EQ(9u, n);
+        }
+        vanteq_array_close_storage(handle);
+        stale = handle;
     }
 }
 
