@@ -208,15 +208,16 @@ bool isCompatibleSQLiteCache(CppSQLite3DB& db, std::string& schemaVersion, bool 
 bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& zorPath) {
     checkIfZorExists(zorPath);
     CppSQLite3Query query = db.executeQuery("SELECT ZORSize, XTRSize, IDXSize FROM Info");
-    // A NULL size cannot be compared with anything; it counts as missing information.
-    if (query.isAtEnd() || query.isColumnNull(0) || query.isColumnNull(1) || query.isColumnNull(2))
+    if (query.isAtEnd())
         MIVO_THROW(VanteqCacheError("Can't read consistency info from SQLite cache."));
     uint64_t zorSize = 0, xtrSize = 0, idxSize = 0;
-    // A recorded size that is not a number matches no raw file: such a cache is made
-    // again instead of standing in the way of the analysis until someone deletes it.
-    const bool readable = boost::conversion::try_lexical_convert(query.columnText(0), zorSize) &&
-                          boost::conversion::try_lexical_convert(query.columnText(1), xtrSize) &&
-                          boost::conversion::try_lexical_convert(query.columnText(2), idxSize);
+    // A recorded size that is NULL or not a number matches no raw file: such a cache is
+    // made again instead of standing in the way of the analysis until someone deletes it.
+    auto readSize = [&query](int column, uint64_t& size) {
+        return !query.isColumnNull(column) &&
+               boost::conversion::try_lexical_convert(query.columnText(column), size);
+    };
+    const bool readable = readSize(0, zorSize) && readSize(1, xtrSize) && readSize(2, idxSize);
     query.finalizeQuery();
     if (!readable) {
         logCache(LogLevel::INFO, "The SQLite cache was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
@@ -348,7 +349,11 @@ std::unique_ptr<CppSQLite3DB> Vanteq::getValidSQLiteCache(const fs::path& analys
 
         CachePathLock lock(cachePath);
         boost::system::error_code ec;
-        if (fs::symlink_status(cachePath, ec).type() == fs::file_not_found)
+        const fs::file_type existing = fs::symlink_status(cachePath, ec).type();
+        // Only a regular file is opened: SQLite would follow a link (and create a file
+        // at a dangling link's target), and a directory or device is no cache. Anything
+        // but a regular file under the name is left alone by the regeneration.
+        if (existing != fs::regular_file)
             return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
 
         std::unique_ptr<CppSQLite3DB> db(new CppSQLite3DB);

@@ -164,6 +164,13 @@ TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
              db.executeUpdate("UPDATE Info SET XTRSize = 'twelve'");
          },
          true},
+        {"recorded size NULL", prefs(1), prefs(1),
+         [](SQLiteCacheTest& t) {
+             CppSQLite3DB db;
+             db.openFile(t.cache_.string());
+             db.executeUpdate("UPDATE Info SET XTRSize = NULL");
+         },
+         true},
         {"junk bytes", prefs(1), prefs(1),
          [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, std::string(4096, '\x5a')); }},
         {"empty file", prefs(1), prefs(1), [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, ""); }},
@@ -222,21 +229,6 @@ TEST_F(SQLiteCacheTest, GenerationThatStopsLeavesNoFileAndTheNextRequestGenerate
     stub_.beforeInfo = nullptr;
     EXPECT_TRUE(request());
     EXPECT_EQ(2, stub_.generations());
-}
-
-TEST_F(SQLiteCacheTest, NullSizesInInfoAreACacheError) {
-    request();
-    {
-        CppSQLite3DB db;
-        db.openFile(cache_.string());
-        db.executeUpdate("UPDATE Info SET XTRSize = NULL");
-    }
-    try {
-        request();
-        FAIL() << "no error";
-    } catch (const mivo::io::VanteqCacheError& e) {
-        EXPECT_STREQ("Can't read consistency info from SQLite cache.", e.what());
-    }
 }
 
 TEST_F(SQLiteCacheTest, WriteProtectedAnalysisGetsATemporaryCacheDeletedByItsLastHolder) {
@@ -386,29 +378,45 @@ TEST_F(SQLiteCacheTest, ConcurrentRequestsForOneNewCacheShareOneGeneration) {
 
 } // namespace
 
-TEST_F(SQLiteCacheTest, SomethingElseUnderTheCacheNameIsLeftAlone) {
-    // A directory, or a link, under the cache's name is not a cache the library made.
-    fs::create_directory(cache_);
-    bool temporary = false;
-    std::unique_ptr<CppSQLite3DB> db;
-    try {
-        db = request(prefs(1), &temporary);
-    } catch (const mivo::io::VanteqCacheError&) {
-    }
-    EXPECT_TRUE(fs::is_directory(cache_));
-    if (db) {
+// Something other than a regular file under the cache's name is not a cache the library
+// made: it is neither opened (SQLite would follow a link, and create the target of a
+// dangling one), nor replaced; the cache is made in the temporary directory instead.
+TEST_F(SQLiteCacheTest, SomethingElseUnderTheCacheNameIsLeftAloneAndTheCacheMadeInTheTemporaryDirectory) {
+    const fs::path target = dir_ / "elsewhere" / "analysis.sqlite";
+    fs::create_directory(target.parent_path());
+    // A valid cache of this very analysis, so that only the kind of the name decides.
+    request();
+    fs::rename(cache_, target);
+    const std::string targetBytes = mivo::test::readFile(target);
+    const std::time_t targetTime = fs::last_write_time(target) - 3600;
+    fs::last_write_time(target, targetTime);
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"dangling link", [&] { fs::create_symlink(dir_ / "nowhere.sqlite", cache_); }},
+        {"link to a valid cache elsewhere", [&] { fs::create_symlink(target, cache_); }},
+        {"directory", [&] { fs::create_directory(cache_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const fs::file_type kind = fs::symlink_status(cache_).type();
+        bool temporary = false;
+        std::unique_ptr<CppSQLite3DB> db;
+        ASSERT_NO_THROW(db = request(prefs(1), &temporary));
+        ASSERT_TRUE(db);
         EXPECT_TRUE(temporary);
         EXPECT_EQ(tmp_, cachePath_.parent_path());
+        EXPECT_EQ(kind, fs::symlink_status(cache_).type());
+        EXPECT_FALSE(fs::exists(dir_ / "nowhere.sqlite"));
+        EXPECT_EQ(targetBytes, mivo::test::readFile(target));
+        EXPECT_EQ(targetTime, fs::last_write_time(target));
+        db.reset();
+        fs::remove(cachePath_);
+        fs::remove(cache_);
+        fs::remove(dir_ / "nowhere.sqlite");
     }
-    db.reset();
-    fs::remove(cache_);
-
-    const fs::path target = dir_ / "elsewhere.sqlite";
-    mivo::test::writeFile(target, "not a cache");
-    fs::create_symlink(target, cache_);
-    db = request(prefs(1), &temporary);
-    ASSERT_TRUE(db);
-    EXPECT_TRUE(temporary);
-    EXPECT_TRUE(fs::is_symlink(cache_));
-    EXPECT_EQ("not a cache", mivo::test::readFile(target));
 }
