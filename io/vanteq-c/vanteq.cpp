@@ -4,7 +4,6 @@
 // out the file name of a valid cache.
 #include "io/vanteq-c/vanteq.h"
 
-#include "diagnostics/ThrowHelpers.h"
 #include "io/vanteq-c/ArrayStorage.h"
 #include "io/vanteq-c/CInterfaceFrame.h"
 #include "io/vanteq/SQLiteCache.h"
@@ -18,7 +17,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 using namespace mivo::io::vanteq_c;

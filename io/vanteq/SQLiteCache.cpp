@@ -5,8 +5,10 @@
 
 #include "diagnostics/ThrowHelpers.h"
 #include "io/vanteq/CacheGenerator.h"
+#include "io/vanteq/CacheSchema.h"
 #include "io/vanteq/Vanteq.h"
 #include "io/vanteq/VanteqExceptions.h"
+#include "io/vanteq/zorlib/CZORUtil.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 #include "io/vanteq/zorlib/ZORFileNames.h"
 #include "io/vanteq/zorlib/ZORResource.h"
@@ -18,7 +20,6 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast/try_lexical_convert.hpp>
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,7 +37,6 @@ namespace mivo { namespace io {
 
 namespace {
 
-const char* const SCHEMA_VERSION = "1.6.2c";
 const char* const CACHE_EXTENSION = ".sqlite";
 const char* const TEMPORARY_CACHE_MODEL = "%%%%-%%%%-%%%%-%%%%-zor.sqlite";
 
@@ -150,13 +150,11 @@ void verifyFirstResourceHeader(const fs::path& zorPath) {
     ZORBlockedReader reader(zorPath);
     if (reader.nextResource() == 0)
         reader.formatError("The main file holds no block.");
-    reader.seek(reader.position() + 6);
-    unsigned char version[2];
-    reader.read(reinterpret_cast<char*>(version), sizeof version);
-    const unsigned value = version[0] | (static_cast<unsigned>(version[1]) << 8);
-    if (value != MIVO::io::ZOR::ZOR_BLOCK_VERSION) {
+    reader.seek(reader.position());
+    const MIVO::io::ZOR::_RESOURCE_HEADER header = MIVO::io::ZOR::readResourceHeader(reader);
+    if (header.version != MIVO::io::ZOR::ZOR_BLOCK_VERSION) {
         std::ostringstream detail;
-        detail << "The first block carries version 0x" << std::hex << value << ".";
+        detail << "The first block carries version 0x" << std::hex << header.version << ".";
         reader.formatError(detail.str());
     }
 }
@@ -174,7 +172,7 @@ bool isCompatibleSQLiteCache(CppSQLite3DB& db, std::string& schemaVersion, bool 
         logCache(LogLevel::DEBUG, "The SQLite cache has no readable schema information.");
         return false;
     }
-    if (schemaVersion != SCHEMA_VERSION) {
+    if (schemaVersion != vanteq::CACHE_SCHEMA_VERSION) {
         logCache(LogLevel::DEBUG, "The SQLite cache has an incompatible schema version (" + schemaVersion + ").");
         return false;
     }

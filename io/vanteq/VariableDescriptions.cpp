@@ -7,7 +7,6 @@
 #include "logger/LogRecord.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace mivo { namespace io { namespace vanteq {

@@ -10,7 +10,7 @@
 
 #include <cstring>
 #include <limits>
-#include <stdexcept>
+#include <exception>
 #include <string>
 
 namespace MIVO { namespace io { namespace ZOR {
