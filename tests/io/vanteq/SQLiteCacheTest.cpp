@@ -131,6 +131,15 @@ TEST_F(SQLiteCacheTest, SecondRequestReusesTheSameFile) {
     EXPECT_EQ(written, fs::last_write_time(cache_));
 }
 
+// Runs one statement on the test's cache.
+std::function<void(SQLiteCacheTest&)> changeCache(const std::string& sql) {
+    return [sql](SQLiteCacheTest& t) {
+        CppSQLite3DB db;
+        db.openFile(t.cache_.string());
+        db.executeUpdate(sql.c_str());
+    };
+}
+
 TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
     struct Case {
         const char* name;
@@ -142,35 +151,13 @@ TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
         {"main file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.main); }, true},
         {"index file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.index); }, true},
         {"extra file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.extra); }, true},
-        {"other schema version", prefs(1), prefs(1),
-         [](SQLiteCacheTest& t) {
-             CppSQLite3DB db;
-             db.openFile(t.cache_.string());
-             db.executeUpdate("UPDATE Info SET SchemaVersion = '1.6.2b'");
-         }},
-        {"no Info table", prefs(1), prefs(1),
-         [](SQLiteCacheTest& t) {
-             CppSQLite3DB db;
-             db.openFile(t.cache_.string());
-             db.executeUpdate("DROP TABLE Info");
-         }},
+        {"other schema version", prefs(1), prefs(1), changeCache("UPDATE Info SET SchemaVersion = '1.6.2b'")},
+        {"no Info table", prefs(1), prefs(1), changeCache("DROP TABLE Info")},
         {"all variables wanted, minimal set held", prefs(1), prefs(2), [](SQLiteCacheTest&) {}},
         {"optional variable not held", prefs(1, {"A"}), prefs(1, {"A", "B'; DROP TABLE Info; --"}),
          [](SQLiteCacheTest&) {}},
-        {"recorded size not a number", prefs(1), prefs(1),
-         [](SQLiteCacheTest& t) {
-             CppSQLite3DB db;
-             db.openFile(t.cache_.string());
-             db.executeUpdate("UPDATE Info SET XTRSize = 'twelve'");
-         },
-         true},
-        {"recorded size NULL", prefs(1), prefs(1),
-         [](SQLiteCacheTest& t) {
-             CppSQLite3DB db;
-             db.openFile(t.cache_.string());
-             db.executeUpdate("UPDATE Info SET XTRSize = NULL");
-         },
-         true},
+        {"recorded size not a number", prefs(1), prefs(1), changeCache("UPDATE Info SET XTRSize = 'twelve'"), true},
+        {"recorded size NULL", prefs(1), prefs(1), changeCache("UPDATE Info SET XTRSize = NULL"), true},
         {"junk bytes", prefs(1), prefs(1),
          [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, std::string(4096, '\x5a')); }},
         {"empty file", prefs(1), prefs(1), [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, ""); }},
