@@ -6,7 +6,6 @@
 #include "math-functions/splines/KnotIntervals.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -18,10 +17,7 @@ namespace {
 void checkKnots(const std::vector<double>& x, std::size_t minimum) {
     if (x.size() < minimum)
         MIVO_THROW(std::invalid_argument("not initialized correctly, too few knots: " + std::to_string(x.size())));
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (std::isnan(x[i]) || (i > 0 && x[i] < x[i - 1]))
-            MIVO_THROW(std::invalid_argument("not initialized correctly, knots not ascending"));
-    }
+    requireAscendingKnots(x);
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 // search's own rule, so both give one interval for every x.
 #include "math-functions/splines/KnotIntervals.h"
 
+#include "diagnostics/ThrowHelpers.h"
+
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
 namespace mivo { namespace math {
 
@@ -14,6 +18,13 @@ bool holds(const std::vector<double>& xk, std::size_t lo, double x) {
 }
 
 } // namespace
+
+void requireAscendingKnots(const std::vector<double>& xk) {
+    for (std::size_t i = 0; i < xk.size(); ++i) {
+        if (std::isnan(xk[i]) || (i > 0 && xk[i] < xk[i - 1]))
+            MIVO_THROW(std::invalid_argument("not initialized correctly, knots not ascending"));
+    }
+}
 
 std::size_t knotInterval(const std::vector<double>& xk, double x) {
     const std::size_t k = static_cast<std::size_t>(std::upper_bound(xk.begin(), xk.end(), x) - xk.begin());

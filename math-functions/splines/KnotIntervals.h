@@ -1,12 +1,16 @@
-// Finding the knot interval that holds x, shared by the cubic spline elements and the
-// Akima evaluator: one search for a single point, and a cursor for runs of points that
-// stays or steps one interval where it can and always lands where the search would.
+// Knots of the interpolating elements: the check that they ascend, and finding the knot
+// interval that holds x (one search for a single point, and a cursor for runs of points
+// that stays or steps one interval where it can and always lands where the search would).
 #pragma once
 
 #include <cstddef>
 #include <vector>
 
 namespace mivo { namespace math {
+
+// Raises std::invalid_argument "not initialized correctly, knots not ascending" unless
+// every knot is a number not below the one before.
+void requireAscendingKnots(const std::vector<double>& xk);
 
 // The interval [lo, lo+1] of ascending knots xk (at least two) for x: the last knot not
 // above x, limited to the first and the last interval.
