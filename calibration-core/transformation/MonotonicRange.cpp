@@ -56,39 +56,79 @@ bool conversionThrowsAt(const ICalibrationTransformator& t, double mass) {
     }
 }
 
+namespace {
+
+// The first point of the walk x, next(x), next(next(x)), ... that converts or
+// equals stop (the walk reaches stop and stays there).
+template <class Next, class Fails>
+double walkToConvertible(double x, double stop, const Next& next, const Fails& fails) {
+    for (std::int64_t k = 0; k < kNarrowingLinearSteps; ++k) {
+        if (x == stop || !fails(x))
+            return x;
+        x = next(x);
+    }
+    // x fails here. Look 1, 2, 4, ... points further until one converts or the
+    // walk ends, then bisect the last span (x fails, y converts or is stop).
+    for (std::int64_t span = 1;; span *= 2) {
+        if (x == stop)
+            return x;
+        double y = x;
+        std::int64_t taken = 0;
+        while (taken < span && y != stop) {
+            y = next(y);
+            ++taken;
+        }
+        if (y != stop && fails(y)) {
+            x = y;
+            continue;
+        }
+        while (taken > 1) {
+            const std::int64_t half = taken / 2;
+            double middle = x;
+            for (std::int64_t i = 0; i < half; ++i)
+                middle = next(middle);
+            if (fails(middle)) {
+                x = middle;
+                taken -= half;
+            } else {
+                y = middle;
+                taken = half;
+            }
+        }
+        return y;
+    }
+}
+
+} // namespace
+
 std::pair<double, double> narrowToConvertibleRange(const ICalibrationTransformator& t, std::pair<double, double> range) {
     double lo = range.first;
     double hi = range.second;
     // A NaN end would make every step NaN; such an interval is left as it came.
     if (lo == hi || std::isnan(lo) || std::isnan(hi))
         return range;
-    if (conversionThrowsAt(t, lo)) {
+    const auto fails = [&t](double mass) { return conversionThrowsAt(t, mass); };
+    if (fails(lo)) {
         lo = pulledIn(lo);
-        std::int64_t steps = 0;
-        while (lo != hi && conversionThrowsAt(t, lo)) {
-            if (++steps > kMaxNarrowingSteps) {
-                lo = hi;
-                break;
-            }
-            lo = lo + stepAt(lo);
-            if (lo > hi)
-                lo = hi;
-        }
+        const double stop = hi;
+        lo = walkToConvertible(
+            lo, stop,
+            [stop](double x) {
+                x = x + stepAt(x);
+                return x > stop ? stop : x;
+            },
+            fails);
     }
-    if (conversionThrowsAt(t, hi)) {
+    if (fails(hi)) {
         hi = pulledIn(hi);
-        if (lo == hi)
-            return std::make_pair(lo, hi);
-        std::int64_t steps = 0;
-        while (lo != hi && conversionThrowsAt(t, hi)) {
-            if (++steps > kMaxNarrowingSteps) {
-                hi = lo;
-                break;
-            }
-            hi = hi - stepAt(hi);
-            if (!(hi > lo))
-                hi = lo;
-        }
+        const double stop = lo;
+        hi = walkToConvertible(
+            hi, stop,
+            [stop](double x) {
+                x = x - stepAt(x);
+                return x > stop ? x : stop;
+            },
+            fails);
     }
     return std::make_pair(lo, hi);
 }
