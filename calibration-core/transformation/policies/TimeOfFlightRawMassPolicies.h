@@ -62,31 +62,22 @@ struct RMQuadratic<SquareRoot> {
 template <class Root>
 struct RMCubic;
 
-// raw = T(m) = c0 + b s + c2 s^2 + c3 s^3 with s = S(m). The inverse starts from
-// the quadratic root, rescales it and takes exactly two Newton steps with one
-// derivative: a fixed amount of arithmetic per value, accurate near the
-// calibrated range and drifting beyond it (the usable range bounds the drift).
+// raw = T(m) = c0 + b s + c2 s^2 + c3 s^3 with s = S(m): the quadratic's
+// coefficients plus c3. The inverse starts from the quadratic root, rescales it
+// and takes exactly two Newton steps with one derivative: a fixed amount of
+// arithmetic per value, accurate near the calibrated range and drifting beyond
+// it (the model's usable range bounds the drift).
 template <>
-struct RMCubic<SquareRoot> {
-    SquareRoot root;
-    double c0 = 0.0;
-    double c2 = 0.0;
+struct RMCubic<SquareRoot> : RMQuadratic<SquareRoot> {
     double c3 = 0.0;
-    double sign = 1.0;
-    double b = 0.0;
-    double c1 = 0.0;
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
         const ICalibrationConstantsFunctionalComputationCubicPtr cubic =
             boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationCubic>(functional);
         if (!cubic)
             throwNotComputationCubic();
-        c0 = cubic->GetC0();
-        c1 = cubic->GetC1();
-        c2 = cubic->GetC2();
+        RMQuadratic<SquareRoot>::UpdateFunctionalConstants(functional);
         c3 = cubic->GetC3();
-        sign = c1 < 0 ? -1.0 : 1.0;
-        b = root(c1);
     }
     double MassToRaw(double mass) const {
         const double r = root(mass);
