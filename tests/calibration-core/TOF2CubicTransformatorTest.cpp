@@ -79,6 +79,8 @@ TEST(TOF2CubicTransformatorTest, ExactInverseTakesTheSmallestRootInRangeOrTheNea
     EXPECT_EQ(t->exactRawToMass(t->MassToRaw(990), 200, 980), 980);
     const CubicPtr shifted = reference(2);
     expectNear(shifted->exactRawToMass(11110, -2, 1000), 98, 1e-12);
+    // Without c3 the quadratic's two roots; the negative one does not count.
+    expectNear(cubic(100, 1e6, 2, 0, 0.5)->exactRawToMass(10300, -0.5, 1e6), 99.5, 1e-12);
     EXPECT_EQ(errorOf<std::runtime_error>([&] { cubic(0, 4, 0, 0, 1)->exactRawToMass(5, 0, 10); }),
               "Failed to determine roots of polynomial: order < 2.");
 }
