@@ -12,6 +12,7 @@
 #include <boost/make_shared.hpp>
 #include <omp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,19 +43,24 @@ void plainLoop(const RM& rm, const Transformation::RILinear& ri, int n, double* 
         out[i] = rm.RawToMass((i + ri.indexOffset) * ri.rawDelta + ri.rawOffset);
 }
 
-// Seconds per call of f, repeated until about 20 ms have passed.
+// Seconds of the fastest call of f among at least five made within about 100 ms:
+// on a shared machine one descheduled thread stalls a whole team for a time
+// slice, which a mean would report as the loop's cost.
 template <class F>
 double secondsPerCall(const F& f) {
     f();  // warm-up: pages and the thread team
     int calls = 0;
+    double best = 1e300;
     const double start = omp_get_wtime();
     double now = start;
     do {
+        const double before = omp_get_wtime();
         f();
-        ++calls;
         now = omp_get_wtime();
-    } while (now - start < 0.02);
-    return (now - start) / calls;
+        best = std::min(best, now - before);
+        ++calls;
+    } while (calls < 5 || now - start < 0.1);
+    return best;
 }
 
 template <class Model, class RM>

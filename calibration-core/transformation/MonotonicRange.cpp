@@ -99,38 +99,31 @@ double walkToConvertible(double x, double stop, const Next& next, const Fails& f
     }
 }
 
+// A failing end moved toward the other end (direction 1 up, -1 down), never past it.
+template <class Fails>
+double narrowedEnd(double end, double other, double direction, const Fails& fails) {
+    const auto next = [other, direction](double x) {
+        x = x + direction * stepAt(x);
+        const bool passed = direction > 0 ? x > other : !(x > other);
+        return passed ? other : x;
+    };
+    return walkToConvertible(pulledIn(end), other, next, fails);
+}
+
 } // namespace
 
-std::pair<double, double> narrowToConvertibleRange(const ICalibrationTransformator& t, std::pair<double, double> range) {
+std::pair<double, double> narrowToConvertibleRange(const ICalibrationTransformator& t,
+                                                   std::pair<double, double> range) {
     double lo = range.first;
     double hi = range.second;
     // A NaN end would make every step NaN; such an interval is left as it came.
     if (lo == hi || std::isnan(lo) || std::isnan(hi))
         return range;
     const auto fails = [&t](double mass) { return conversionThrowsAt(t, mass); };
-    if (fails(lo)) {
-        lo = pulledIn(lo);
-        const double stop = hi;
-        lo = walkToConvertible(
-            lo, stop,
-            [stop](double x) {
-                x = x + stepAt(x);
-                return x > stop ? stop : x;
-            },
-            fails);
-    }
-    if (fails(hi)) {
-        hi = pulledIn(hi);
-        const double stop = lo;
-        hi = walkToConvertible(
-            hi, stop,
-            [stop](double x) {
-                x = x - stepAt(x);
-                return x > stop ? x : stop;
-            },
-            fails);
-    }
+    if (fails(lo))
+        lo = narrowedEnd(lo, hi, 1.0, fails);
+    if (fails(hi))
+        hi = narrowedEnd(hi, lo, -1.0, fails);
     return std::make_pair(lo, hi);
 }
-
 }} // namespace mivo::calibration

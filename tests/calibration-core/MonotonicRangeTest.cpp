@@ -3,6 +3,7 @@
 // interval to ends that convert, on a test model that fails where told.
 #include "calibration-core/transformation/MonotonicRange.h"
 
+#include "tests/support/ErrorText.h"
 #include "tests/support/TemplateTestTransformator.h"
 
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
@@ -31,23 +32,14 @@ vigra::Polynomial<double> poly(const std::vector<double>& c) {
     return vigra::Polynomial<double>(c.begin(), static_cast<unsigned int>(c.size() - 1));
 }
 
-std::string runtimeErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
-
 TEST(MonotonicRangeTest, InterfaceDefaultsRefuseWithTheirTexts) {
     const auto t = boost::make_shared<test::LinearTestTransformator>(
         boost::make_shared<Constants::CalibrationConstantsFunctionalLinear>(0, 1),
         boost::make_shared<Constants::CalibrationConstantsPhysicalTOF>(0, 1));
     const ICalibrationTransformator& i = *t;
-    EXPECT_EQ(runtimeErrorOf([&] { i.monotonicMassRange(100); }),
+    EXPECT_EQ(test::errorTextOf<std::runtime_error>([&] { i.monotonicMassRange(100); }),
               "monotonicMassRange() not yet implemented for this particular transformator.");
-    EXPECT_EQ(runtimeErrorOf([&] { i.usableMassRange(1, 2); }),
+    EXPECT_EQ(test::errorTextOf<std::runtime_error>([&] { i.usableMassRange(1, 2); }),
               "usableMassRange() not yet implemented for this particular transformator.");
 }
 
@@ -78,11 +70,11 @@ TEST(MonotonicRangeTest, ShiftedSquareRootRangeOfAPolynomial) {
 }
 
 TEST(MonotonicRangeTest, ShiftedSquareRootRangeRefusesNegativeShiftedMassAndPassesPolynomialErrors) {
-    EXPECT_EQ(runtimeErrorOf([] { monotonicPolyShiftedSqrtRange(poly({0, 1}), -1e-12, 0); }),
+    EXPECT_EQ(test::errorTextOf<std::runtime_error>([] { monotonicPolyShiftedSqrtRange(poly({0, 1}), -1e-12, 0); }),
               "Mass->time mapping not defined for specified value of 'm0'");
-    EXPECT_EQ(runtimeErrorOf([] { monotonicPolyShiftedSqrtRange(poly({0, 1}), 5, -6); }),
+    EXPECT_EQ(test::errorTextOf<std::runtime_error>([] { monotonicPolyShiftedSqrtRange(poly({0, 1}), 5, -6); }),
               "Mass->time mapping not defined for specified value of 'm0'");
-    EXPECT_EQ(runtimeErrorOf([] { monotonicPolyShiftedSqrtRange(poly({0, -1}), 4, 0); }),
+    EXPECT_EQ(test::errorTextOf<std::runtime_error>([] { monotonicPolyShiftedSqrtRange(poly({0, -1}), 4, 0); }),
               "Polynomial not strictly monotonously increasing at x0.");
 }
 

@@ -159,6 +159,12 @@ TEST(TransformationBatchTest, FailingElementReachesTheCallerBelowTheThresholdAnd
     std::vector<double> v;
     EXPECT_EQ(outcome([&] { t->IndexRangeToMasses(-1, 5, v); }), "domain_error: " + kElement);  // 7 indices
     EXPECT_EQ(outcome([&] { t->IndexRangeToMasses(-1, 6, v); }), "runtime_error: " + kFailed);  // 8 indices
+    // A team size of one keeps the rule of the parallel form.
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    EXPECT_EQ(outcome([&] { kBatches[0].run(*t, 100, 50); }), "runtime_error: " + kFailed);
+    EXPECT_EQ(outcome([&] { t->IndexRangeToMasses(-1, 6, v); }), "runtime_error: " + kFailed);
+    omp_set_num_threads(saved);
     EXPECT_EQ(outcome([&] { t->IndexRangeToMasses(0, 6, v); }), "ok");
     EXPECT_EQ(outcome([&] { t->IndexRangeToMasses(0, 7, v); }), "ok");
 }
@@ -256,8 +262,8 @@ TEST(TransformationBatchTest, ResultsAreBitIdenticalForEveryTeamSize) {
     std::vector<std::vector<double>> results;
     for (int threads : {1, 2, 4, 8}) {
         omp_set_num_threads(threads);
-        for (const ICalibrationTransformator* t :
-             {static_cast<const ICalibrationTransformator*>(cheap.get()), static_cast<const ICalibrationTransformator*>(costly.get())}) {
+        for (const ICalibrationTransformator* t : {static_cast<const ICalibrationTransformator*>(cheap.get()),
+                                                   static_cast<const ICalibrationTransformator*>(costly.get())}) {
             std::vector<double> v = dindices;
             t->DIndicesToMasses(v);
             results.push_back(v);

@@ -41,6 +41,16 @@ inline bool insideParallelRegion() { return omp_get_level() > 0; }
 // One handler per piece keeps the element loop inside free for the optimiser.
 template <class Work>
 bool runParallel(std::int64_t n, const Work& work, int chunk = 0) {
+    // A team of one gets the same rule without a region: the loop then compiles
+    // like any plain loop (inside a region it runs several times slower).
+    if (omp_get_max_threads() == 1) {
+        try {
+            work(0, n);
+            return false;
+        } catch (...) {
+            return true;
+        }
+    }
     if (chunk <= 0)
         chunk = parallelChunk(n, omp_get_max_threads());
     const std::int64_t pieces = (n + chunk - 1) / chunk;
@@ -130,7 +140,9 @@ void RangeTransformation(const Functor& functor, std::int32_t first, std::int32_
     if (!insideParallelRegion() && n >= kParallelMinIndices) {
         dest.resize(static_cast<std::size_t>(n));
         double* out = dest.data();
-        const auto work = [&](std::int64_t begin, std::int64_t end) { convertRangePiece(functor, first, out, begin, end); };
+        const auto work = [&](std::int64_t begin, std::int64_t end) {
+            convertRangePiece(functor, first, out, begin, end);
+        };
         if (runParallel(n, work))
             throwTransformationFailed();
         return;
