@@ -2,6 +2,7 @@
 // two Newton steps), the exact inverse through the cubic's roots, Brent's
 // search, the monotonic and usable mass ranges, and its serialization identity.
 #include "tests/calibration-core/TimeOfFlightFixtures.h"
+#include "tests/support/ErrorText.h"
 
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
@@ -17,7 +18,7 @@ namespace {
 using namespace mivo;
 using namespace mivo::calibration;
 using namespace mivo::calibration::Transformation;
-using test::errorOf;
+using test::errorTextOf;
 using test::tof2;
 using test::tofPhysical;
 
@@ -67,7 +68,7 @@ TEST(TOF2CubicTransformatorTest, ConvertsWithTheApproximateInverse) {
 TEST(TOF2CubicTransformatorTest, RefusesTimesWithANegativeDiscriminant) {
     const CubicPtr t = cubic(0, 1e4, -1, 0.001, 0);
     EXPECT_NO_THROW(t->RawToMass(2500));
-    EXPECT_EQ(errorOf<std::logic_error>([&] { t->RawToMass(2501); }),
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->RawToMass(2501); }),
               "complex valued solution in computation due to invalid calibration constants/value range");
 }
 
@@ -81,7 +82,7 @@ TEST(TOF2CubicTransformatorTest, ExactInverseTakesTheSmallestRootInRangeOrTheNea
     expectNear(shifted->exactRawToMass(11110, -2, 1000), 98, 1e-12);
     // Without c3 the quadratic's two roots; the negative one does not count.
     expectNear(cubic(100, 1e6, 2, 0, 0.5)->exactRawToMass(10300, -0.5, 1e6), 99.5, 1e-12);
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { cubic(0, 4, 0, 0, 1)->exactRawToMass(5, 0, 10); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { cubic(0, 4, 0, 0, 1)->exactRawToMass(5, 0, 10); }),
               "Failed to determine roots of polynomial: order < 2.");
 }
 
@@ -94,9 +95,9 @@ TEST(TOF2CubicTransformatorTest, FindsZerosByBrentsRules) {
     EXPECT_EQ(iterations, 0u);
     const auto cube = [](double x) { return x * x * x - 10; };
     EXPECT_NEAR(findZeroInRange(0, 10, cube, 0.0, 1000, nullptr), std::cbrt(10), 1e-14);
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { findZeroInRange(0, 5, line, -1, 10, nullptr); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { findZeroInRange(0, 5, line, -1, 10, nullptr); }),
               "findZeroInRange(): tol < 0.");
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { findZeroInRange(1, 1, line, 0, 10, nullptr); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { findZeroInRange(1, 1, line, 0, 10, nullptr); }),
               "findZeroInRange(): b <= a.");
     // Without a sign change the iterations run out quietly.
     EXPECT_NO_THROW(findZeroInRange(-3, 4, [](double x) { return x * x + 1; }, 0.0, 50, nullptr));
@@ -111,7 +112,7 @@ TEST(TOF2CubicTransformatorTest, MonotonicRangeOfTheCubicStartsAtMinusDm) {
     const std::pair<double, double> range = cubic(0, 1, -0.1, 0.001, 0)->monotonicMassRange(4);
     EXPECT_EQ(range.first, 0);
     EXPECT_NEAR(range.second, firstRoot * firstRoot, 1e-9);
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { reference(2)->monotonicMassRange(-2.5); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { reference(2)->monotonicMassRange(-2.5); }),
               "Mass->time mapping not defined for specified value of 'm0'");
 }
 
@@ -151,7 +152,7 @@ TEST(TOF2CubicTransformatorTest, UsableRangeOfFewerThanTwoMassesIsItsMiddle) {
 TEST(TOF2CubicTransformatorTest, UsableRangeWithoutUpperEndNeedsAnErrorBound) {
     const CubicPtr t = reference();
     EXPECT_EQ(t->approxMonotonicMassRange(100), std::make_pair(0.0, kInf));
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { t->usableMassRange(100, 0); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { t->usableMassRange(100, 0); }),
               "usableMassRange(): the mass range has no upper end; a round-trip error bound above 0 gives it one.");
     const std::pair<double, double> range = t->usableMassRange(100, 1e-3);
     EXPECT_EQ(range.first, 1.0);
@@ -196,7 +197,7 @@ TEST(TOF2CubicTransformatorTest, ConstantsWithoutTheCubicViewAreRefusedAndChange
     const CubicPtr t = reference(3);
     const double before = t->RawToMass(11110);
     // The TOF1 constants have no mass shift; a shift alone has no cubic view.
-    EXPECT_NE(errorOf<std::invalid_argument>([&] { t->SetFunctionalConstants(test::tof1(0, 1, 0.5)); })
+    EXPECT_NE(errorTextOf<std::invalid_argument>([&] { t->SetFunctionalConstants(test::tof1(0, 1, 0.5)); })
                   .find("ICalibrationConstantsFunctionalComputationShift."),
               std::string::npos);
     EXPECT_EQ(t->RawToMass(11110), before);

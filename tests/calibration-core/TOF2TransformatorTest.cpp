@@ -2,6 +2,7 @@
 // shifted linear and quadratic relations, monotonic ranges that start at -dm,
 // blob type ids, data part and dump, and refused constants.
 #include "tests/calibration-core/TimeOfFlightFixtures.h"
+#include "tests/support/ErrorText.h"
 
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.h"
@@ -17,7 +18,7 @@ namespace {
 using namespace mivo;
 using namespace mivo::calibration;
 using namespace mivo::calibration::Transformation;
-using test::errorOf;
+using test::errorTextOf;
 using test::tof2;
 using test::tofPhysical;
 
@@ -76,7 +77,7 @@ TEST(TOF2TransformatorTest, QuadraticWithoutC2IsTheLinearRelation) {
 
 TEST(TOF2TransformatorTest, QuadraticRefusesTimesBeyondTheVertex) {
     const ICalibrationTransformatorPtr t = model(0, 4, -1, 0);  // |t - c0| at most c1 / (4 |c2|) = 1
-    EXPECT_EQ(errorOf<std::logic_error>([&] { t->RawToMass(1.5); }),
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->RawToMass(1.5); }),
               "complex valued solution in computation due to invalid calibration constants/value range");
     EXPECT_NO_THROW(t->RawToMass(1));
 }
@@ -105,9 +106,9 @@ TEST(TOF2TransformatorTest, MonotonicRangeStartsAtMinusDmAndEndsAtTheVertex) {
         }
         EXPECT_EQ(t->usableMassRange(c.mass, -77), range);
     }
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { model(0, 4, 0, 1)->monotonicMassRange(-1.5); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { model(0, 4, 0, 1)->monotonicMassRange(-1.5); }),
               "Mass->time mapping not defined for specified value of 'm0'");
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { model(0, 4, -1, 0)->monotonicMassRange(4); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { model(0, 4, -1, 0)->monotonicMassRange(4); }),
               "Polynomial not strictly monotonously increasing at x0.");
 }
 
@@ -165,7 +166,7 @@ TEST(TOF2TransformatorTest, ConstantsWithoutTheShiftViewAreRefusedAndChangeNothi
     for (double c2 : {0.0, 0.5}) {
         const ICalibrationTransformatorPtr t = model(10, 4, c2, 3);
         const double before = t->RawToMass(30);
-        const std::string error = errorOf<std::invalid_argument>([&] { t->SetFunctionalConstants(test::tof1(0, 1, c2)); });
+        const std::string error = errorTextOf<std::invalid_argument>([&] { t->SetFunctionalConstants(test::tof1(0, 1, c2)); });
         EXPECT_EQ(error,
                   "mivo::calibration::Transformation::RMShift::UpdateFunctionalConstants(const "
                   "ICalibrationConstantsFunctionalPtr funConsts):\n\t\t\t\t\t\t\t\t\t\t\t\t\tfunConsts is not of type "

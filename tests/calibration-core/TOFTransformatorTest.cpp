@@ -2,6 +2,7 @@
 // the quadratic's unreachable times, monotonic and usable ranges, blob type
 // ids, data part and dump, and setters that refuse constants.
 #include "tests/calibration-core/TimeOfFlightFixtures.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TemplateTestTransformator.h"
 
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
@@ -19,7 +20,7 @@ namespace {
 using namespace mivo;
 using namespace mivo::calibration;
 using namespace mivo::calibration::Transformation;
-using test::errorOf;
+using test::errorTextOf;
 using test::tof1;
 using test::tofPhysical;
 
@@ -60,10 +61,10 @@ TEST(TOFTransformatorTest, ConvertsBetweenFlightTimeAndMassBothWays) {
 
 TEST(TOFTransformatorTest, QuadraticRefusesTimesItsParabolaCannotReach) {
     const auto t = quadraticModel(0, 1, -0.1);  // |t - c0| reaches at most c1 / (4 |c2|) = 2.5
-    EXPECT_EQ(errorOf<std::logic_error>([&] { t->RawToMass(3); }), kComplex);
-    EXPECT_EQ(errorOf<std::logic_error>([&] { t->RawToMass(-3); }), kComplex);
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->RawToMass(3); }), kComplex);
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->RawToMass(-3); }), kComplex);
     EXPECT_NO_THROW(t->RawToMass(2.5));
-    EXPECT_EQ(errorOf<std::logic_error>([&] { t->DIndexToMass(3); }), kComplex);
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->DIndexToMass(3); }), kComplex);
     // Linear never fails, however far the time.
     EXPECT_TRUE(std::isfinite(linearModel(0, 4)->RawToMass(-1e9)));
 }
@@ -109,9 +110,9 @@ TEST(TOFTransformatorTest, MonotonicRangeStartsAtMassZeroAndEndsAtTheVertex) {
 }
 
 TEST(TOFTransformatorTest, MonotonicRangeRefusesNegativeMassesAndFallingStretches) {
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { linearModel(0, 4)->monotonicMassRange(-1); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { linearModel(0, 4)->monotonicMassRange(-1); }),
               "Mass->time mapping not defined for specified value of 'm0'");
-    EXPECT_EQ(errorOf<std::runtime_error>([&] { quadraticModel(0, 1, -0.1)->monotonicMassRange(36); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { quadraticModel(0, 1, -0.1)->monotonicMassRange(36); }),
               "Polynomial not strictly monotonously increasing at x0.");
 }
 
@@ -167,7 +168,7 @@ TEST(TOFTransformatorTest, DataPartHoldsPrefixAndConstantsTwiceAndDumpNamesTheMo
 TEST(TOFTransformatorTest, RefusedConstantsLeaveTheModelUnchanged) {
     const auto quadratic = quadraticModel(0, 1, 0.1);
     // Linear constants lack the quadratic view.
-    EXPECT_EQ(errorOf<std::invalid_argument>([&] {
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([&] {
                   quadratic->SetFunctionalConstants(
                       boost::make_shared<Constants::CalibrationConstantsFunctionalLinear>(1.0, 2.0));
               }),
@@ -179,12 +180,12 @@ TEST(TOFTransformatorTest, RefusedConstantsLeaveTheModelUnchanged) {
     expectNear(quadratic->MassToRaw(4), 2.4);
 
     const auto linear = linearModel(0, 4);
-    EXPECT_NE(errorOf<std::invalid_argument>(
+    EXPECT_NE(errorTextOf<std::invalid_argument>(
                   [&] { linear->SetFunctionalConstants(boost::make_shared<test::ViewlessFunctionalConstants>()); })
                   .find("is not of type ICalibrationConstantsFunctionalComputationLinear."),
               std::string::npos);
     EXPECT_EQ(linear->GetCalibrationStrategy(), 1);
-    EXPECT_NE(errorOf<std::invalid_argument>(
+    EXPECT_NE(errorTextOf<std::invalid_argument>(
                   [&] { linear->SetPhysicalConstants(boost::make_shared<test::NonLinearPhysicalConstants>()); })
                   .find("funConsts is not of type ICalibrationConstantsPhysicalLinearPtr."),
               std::string::npos);

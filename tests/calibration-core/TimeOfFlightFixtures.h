@@ -1,5 +1,5 @@
-// Constants and models of the time-of-flight transformator tests: makers that
-// take c1 in the computation form the formulas use, and the error-text probe.
+// Constants of the time-of-flight transformator tests: makers that take c1 in
+// the computation form the formulas use.
 #pragma once
 
 #include "calibration-core/constants/tof/CalibrationConstantsFunctionalTOF1.h"
@@ -10,8 +10,7 @@
 
 #include <boost/make_shared.hpp>
 
-#include <functional>
-#include <string>
+#include <vector>
 
 namespace mivo { namespace test {
 
@@ -38,16 +37,6 @@ inline calibration::ICalibrationConstantsFunctionalTOF2Ptr tof2Compensated(doubl
 // Time delay 0 and time base 1 unless given: index and time coincide.
 inline calibration::ICalibrationConstantsPhysicalTOFPtr tofPhysical(double delay = 0, double base = 1) {
     return boost::make_shared<calibration::Constants::CalibrationConstantsPhysicalTOF>(delay, base);
-}
-
-template <class E>
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 }} // namespace mivo::test
