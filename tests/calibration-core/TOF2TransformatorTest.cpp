@@ -5,6 +5,7 @@
 #include "tests/support/ErrorText.h"
 
 #include "calibration-core/transformation/MeasurementModeInfo.h"
+#include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Quadratic.h"
 
@@ -73,6 +74,24 @@ TEST(TOF2TransformatorTest, QuadraticWithoutC2IsTheLinearRelation) {
     const ICalibrationTransformatorPtr linear = model(3, 7, 0, 1.5);
     for (double t : {-40.0, 0.0, 3.0, 3.5, 100.0, 1e5})
         EXPECT_NEAR(quadratic->RawToMass(t), linear->RawToMass(t), 1e-12 * std::max(1.0, std::fabs(t * t / 7)));
+}
+
+TEST(TOF2TransformatorTest, WithoutShiftBothGenerationsShareOneQuadraticRelation) {
+    const ICalibrationTransformatorPtr second = model(2, 9, -0.01, 0);
+    const auto first =
+        boost::make_shared<CalibrationTransformatorTOFQuadratic>(test::tof1(2, 9, -0.01), tofPhysical());
+    for (double x : {-30.0, -1.0, 0.0, 0.5, 2.0, 7.25, 100.0, 200.0}) {
+        EXPECT_EQ(first->MassToRaw(x), second->MassToRaw(x)) << x;
+        EXPECT_EQ(first->RawToMass(x), second->RawToMass(x)) << x;
+    }
+}
+
+TEST(TOF2TransformatorTest, IndexRoundsHalfUpTowardZeroBelowTheFirstSample) {
+    // Time sqrt(u) on a grid of step 1 from 0: mass -0.49 lies at index -0.7.
+    const ICalibrationTransformatorPtr t = model(0, 1, 0, 0);
+    EXPECT_NEAR(t->MassToDIndex(-0.49), -0.7, 1e-15);
+    EXPECT_EQ(t->MassToIndex(-0.49), 0);
+    EXPECT_EQ(t->MassToIndex(-2.89), -1);
 }
 
 TEST(TOF2TransformatorTest, QuadraticRefusesTimesBeyondTheVertex) {
