@@ -3,7 +3,7 @@
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/transformation/ICalibrationSerializationTransformators.h"
-#include "calibration-core/transformation/IndexRounding.h"
+#include "calibration-core/transformation/policies/IndexRounding.h"
 #include "calibration-core/transformation/decorators/DecoratorChain.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 #include "diagnostics/ThrowHelpers.h"
@@ -22,12 +22,12 @@ void SerializeTransformatorTemplate(ICalibrationTransformatorConstPtr transforma
             "transformer, std::string & s )\nTransformer does not offer serialization interface."));
     std::ostringstream os;
     os << "V3.0CCalibrator " << transformator->GetCalibrationStrategy() << " 1 "
-       << roundedIndex(transformator->GetIndexOffset()) << " ";
+       << roundToIndex(transformator->GetIndexOffset()) << " ";
     // An index checker anywhere in the chain carries its bounds in the header.
     const ICalibrationTransformatorIndexBoundsCheckerPtr checker =
         FindInChain<ICalibrationTransformatorIndexBoundsChecker>(transformator);
     if (checker)
-        os << 1 << " " << roundedIndex(checker->GetMinIndex()) << " " << roundedIndex(checker->GetMaxIndex()) << " ";
+        os << 1 << " " << roundToIndex(checker->GetMinIndex()) << " " << roundToIndex(checker->GetMaxIndex()) << " ";
     else
         os << 0 << " " << INT_MIN << " " << INT_MAX << " ";
 

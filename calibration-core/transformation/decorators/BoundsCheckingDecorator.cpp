@@ -2,7 +2,9 @@
 #include "calibration-core/transformation/decorators/BoundsCheckingDecorator.h"
 
 #include "calibration-core/Clone.h"
-#include "calibration-core/transformation/IndexRounding.h"
+#include "calibration-core/transformation/policies/IndexRounding.h"
+
+#include <cmath>
 
 #include <sstream>
 
@@ -25,12 +27,11 @@ void BoundsCheckingDecorator::clamp(std::vector<double>& values) const {
 }
 
 int BoundsCheckingDecorator::clamp(int index) const {
-    int lo = 0;
-    int hi = 0;
-    if (truncateSaturating(m_min, lo) && index < lo)
-        index = lo;
-    if (truncateSaturating(m_max, hi) && index > hi)
-        index = hi;
+    // A bound that is not a number has no int and no effect.
+    if (!std::isnan(m_min) && index < saturatingTruncateToInt(m_min))
+        index = saturatingTruncateToInt(m_min);
+    if (!std::isnan(m_max) && index > saturatingTruncateToInt(m_max))
+        index = saturatingTruncateToInt(m_max);
     return index;
 }
 

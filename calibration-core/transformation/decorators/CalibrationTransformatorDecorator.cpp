@@ -4,7 +4,7 @@
 #include "calibration-core/transformation/decorators/CalibrationTransformatorDecorator.h"
 
 #include "calibration-core/serialization/TransformatorText.h"
-#include "calibration-core/transformation/PeakWidths.h"
+#include "calibration-core/transformation/WidthConversions.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/pointer_cast.hpp>
@@ -31,7 +31,7 @@ void CalibrationTransformatorDecorator::SetDecoratedCalibMode(int mode) {
 }
 
 double CalibrationTransformatorDecorator::DIndexWidthToMassWidth(double mass, double dindexWidth) const {
-    return dIndexWidthToMassWidth(*this, mass, dindexWidth);
+    return dindexWidthToMassWidth(*this, mass, dindexWidth);
 }
 
 double CalibrationTransformatorDecorator::MassWidthToDIndexWidth(double mass, double massWidth) const {

@@ -1,7 +1,7 @@
 // The index conversions the index-bounds checker clamps, and its width window.
 #include "calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.h"
 
-#include "calibration-core/transformation/IndexRounding.h"
+#include "calibration-core/transformation/policies/IndexRounding.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
@@ -32,7 +32,7 @@ void CalibrationTransformatorIndexBoundsChecker::MassesToIndices(const std::vect
 }
 
 int CalibrationTransformatorIndexBoundsChecker::MassToIndex(double mass) const {
-    return roundedIndex(clamp(decorated().MassToDIndex(mass)));
+    return roundToIndex(clamp(decorated().MassToDIndex(mass)));
 }
 
 void CalibrationTransformatorIndexBoundsChecker::MassesToDIndices(std::vector<double>& values) const {
@@ -54,12 +54,8 @@ double CalibrationTransformatorIndexBoundsChecker::MassWidthToDIndexWidth(double
     const double half = massWidth * 0.5;
     const double lo = mass - half;
     const double hi = mass + half;
-    int first = 0;
-    int last = 0;
-    truncateSaturating(m_min, first);
-    truncateSaturating(m_max, last);
-    const double mA = IndexToMass(first);
-    const double mB = IndexToMass(last);
+    const double mA = IndexToMass(saturatingTruncateToInt(m_min));
+    const double mB = IndexToMass(saturatingTruncateToInt(m_max));
     const double mLow = mA < mB ? mA : mB;
     const double mHigh = mA < mB ? mB : mA;
     double result;

@@ -10,12 +10,11 @@
 #include "calibration-core/legacycalibration/LegacyBlockBytes.h"
 #include "calibration-core/serialization/NumberText.h"
 #include "calibration-core/serialization/TransformatorText.h"
+#include "calibration-core/transformation/policies/TransformationFunctors.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
-
-#include <omp.h>
 
 #include <cmath>
 #include <cstddef>
@@ -28,8 +27,6 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 namespace {
 
-// Parallel batches start at this many elements, outside an enclosing parallel region.
-constexpr std::size_t kParallelBatchMinimum = 100;
 // The integer scan of the increase test covers at most this many apparent
 // masses, so a damaged range cannot stall the set-up.
 constexpr std::uint32_t kIncreaseScanLimit = 10000000u;
@@ -43,39 +40,6 @@ std::uint32_t toUnsigned32(double v) {
 }
 
 bool sameSign(double a, double b) { return (a < 0 && b < 0) || (a > 0 && b > 0); }
-
-// The element operation over a vector, parallel from 100 elements; a failed
-// element stops its thread and the call reports one error after the loop.
-template <class Convert>
-void transformBatch(const std::vector<double>& in, std::vector<double>& out, Convert convert) {
-    const std::size_t n = in.size();
-    if (n == 0)
-        return;
-    if (omp_in_parallel() || n < kParallelBatchMinimum) {
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = convert(in[i]);
-        return;
-    }
-    bool anyFailed = false;
-    const std::ptrdiff_t count = static_cast<std::ptrdiff_t>(n);
-#pragma omp parallel reduction(|| : anyFailed)
-    {
-        bool failed = false;
-#pragma omp for schedule(dynamic, 1)
-        for (std::ptrdiff_t i = 0; i < count; ++i) {
-            if (failed)
-                continue;
-            try {
-                out[static_cast<std::size_t>(i)] = convert(in[static_cast<std::size_t>(i)]);
-            } catch (...) {
-                failed = true;
-            }
-        }
-        anyFailed = anyFailed || failed;
-    }
-    if (anyFailed)
-        MIVO_THROW(std::runtime_error("Transformation failed, most likely due to bad calibration constants."));
-}
 
 void putCount(wyrlegacy::CALIBRATION::LegacyBlockBytes& block, std::size_t offset, std::size_t count) {
     if (count > std::numeric_limits<std::uint16_t>::max())
@@ -292,13 +256,11 @@ double CalibrationTransformatorPSD::MassToApparentMass(double mass) const {
 
 void CalibrationTransformatorPSD::ApparentMassesToMasses(const std::vector<double>& apparentMasses,
                                                          std::vector<double>& masses) const {
-    masses.clear();
-    masses.resize(apparentMasses.size());
-    transformBatch(apparentMasses, masses, [this](double a) { return ApparentMassToMass(a); });
+    Functors::BatchTransformation([this](double a) { return ApparentMassToMass(a); }, apparentMasses, masses);
 }
 
 void CalibrationTransformatorPSD::ApparentMassesToMasses(std::vector<double>& values) const {
-    transformBatch(values, values, [this](double a) { return ApparentMassToMass(a); });
+    Functors::BatchTransformation([this](double a) { return ApparentMassToMass(a); }, values);
 }
 
 void CalibrationTransformatorPSD::MassesToApparentMasses(std::vector<double>& values) const {
