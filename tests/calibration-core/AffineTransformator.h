@@ -4,6 +4,8 @@
 // only feed the constants accessors and the text and blob writers.
 #pragma once
 
+#include "FakeTransformator.h"
+
 #include "calibration-core/Clone.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
@@ -23,24 +25,13 @@
 
 namespace mivo { namespace test {
 
-class AffineTransformator : public calibration::ICalibrationTransformator,
-                            public virtual calibration::ICalibrationSerializationTransformators,
-                            public virtual wyrlegacy::ICalibSerialization {
+class AffineTransformator : public FakeTransformator {
 public:
-    using FunctionalPtr = calibration::ICalibrationConstantsFunctionalPtr;
-    using PhysicalPtr = calibration::ICalibrationConstantsPhysicalPtr;
-
     explicit AffineTransformator(double massOffset = 0.0, double massScale = 1.0, double rawOffset = 0.0,
                                  double rawDelta = 1.0)
-        : m_massOffset(massOffset), m_massScale(massScale), m_rawOffset(rawOffset), m_rawDelta(rawDelta),
-          m_functional(calibration::createConstantsFunctionalLinear()),
-          m_physical(calibration::createConstantsPhysicalLinear()) {}
-    AffineTransformator(const AffineTransformator& other)
-        : ICloneable(other), ICalibrationSerializationTransformators(other), wyrlegacy::ICalibSerialization(other),
-          ICalibrationTransformator(other), m_massOffset(other.m_massOffset), m_massScale(other.m_massScale),
-          m_rawOffset(other.m_rawOffset), m_rawDelta(other.m_rawDelta),
-          m_functional(calibration::Clone(other.m_functional)), m_physical(calibration::Clone(other.m_physical)),
-          m_indexOffset(other.m_indexOffset), m_prefix(other.m_prefix), m_blobTypeId(other.m_blobTypeId) {}
+        : FakeTransformator(calibration::createConstantsFunctionalLinear(), calibration::createConstantsPhysicalLinear()),
+          m_massOffset(massOffset), m_massScale(massScale), m_rawOffset(rawOffset), m_rawDelta(rawDelta) {}
+    AffineTransformator(const AffineTransformator& other) = default;
 
     static boost::shared_ptr<AffineTransformator> make(double massOffset = 0.0, double massScale = 1.0,
                                                        double rawOffset = 0.0, double rawDelta = 1.0) {
@@ -50,8 +41,8 @@ public:
     // Reports other constants (for example TOF ones) under another prefix and blob type.
     void useConstants(const FunctionalPtr& functional, const PhysicalPtr& physical, std::string prefix,
                       unsigned short blobTypeId) {
-        m_functional = calibration::Clone(functional);
-        m_physical = calibration::Clone(physical);
+        SetFunctionalConstants(functional);
+        SetPhysicalConstants(physical);
         m_prefix = std::move(prefix);
         m_blobTypeId = blobTypeId;
     }
@@ -60,29 +51,12 @@ public:
         return boost::make_shared<AffineTransformator>(*this);
     }
 
-    int GetCalibrationStrategy() const override { return m_functional->GetCalibrationStrategy(); }
-    double GetIndexOffset() const override { return m_indexOffset; }
-    FunctionalPtr GetFunctionalConstants() const override { return calibration::Clone(m_functional); }
-    void SetFunctionalConstants(const FunctionalPtr& c) override {
-        if (c)
-            m_functional = calibration::Clone(c);
-    }
-    PhysicalPtr GetPhysicalConstants() const override { return calibration::Clone(m_physical); }
-    void SetPhysicalConstants(const PhysicalPtr& c) override {
-        if (c)
-            m_physical = calibration::Clone(c);
-    }
-    calibration::IMeasurementModeInfoPtr GetMeasurementModeInfo() const override { return m_modeInfo; }
-    void SetMeasurementModeInfo(const calibration::IMeasurementModeInfoPtr& m) override { m_modeInfo = m; }
-    int GetCalibMode() const override { return m_functional->GetCalibMode(); }
-    void SetCalibMode(const int& mode) override { m_functional->SetCalibMode(mode); }
     bool IsEqual(const calibration::ICalibrationTransformatorConstPtr& other) const override {
         const auto affine = boost::dynamic_pointer_cast<const AffineTransformator>(other);
         return affine && affine->m_massOffset == m_massOffset && affine->m_massScale == m_massScale &&
                affine->m_rawOffset == m_rawOffset && affine->m_rawDelta == m_rawDelta;
     }
-    void SetIndexOffset(double offset) override { m_indexOffset = offset; }
-    void AssimilateIndexOffset() override { m_indexOffset = 0.0; }
+    void AssimilateIndexOffset() override { SetIndexOffset(0.0); }
     void SetRawStart(double raw, double) override { m_rawOffset = raw; }
 
     double MassToRaw(double mass) const override { return (mass - m_massOffset) / m_massScale; }
@@ -192,10 +166,6 @@ private:
     double m_massScale;
     double m_rawOffset;
     double m_rawDelta;
-    FunctionalPtr m_functional;
-    PhysicalPtr m_physical;
-    calibration::IMeasurementModeInfoPtr m_modeInfo;
-    double m_indexOffset = 0.0;
     std::string m_prefix = "V3.0CLinearCalibrationConstants";
     unsigned short m_blobTypeId = 4098;
 };
