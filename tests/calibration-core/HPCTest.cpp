@@ -126,6 +126,26 @@ TEST(CalibrationTransformatorHPCTest, MassesThatCannotBeInvertedRaiseInsteadOfGi
     }
 }
 
+TEST(CalibrationTransformatorHPCTest, InsideAParallelRegionABatchRaisesTheElementsOwnError) {
+    const auto hpc = hpcOver(AffineTransformator::make(), {2.0, 0.001});
+    std::vector<double> masses(3, 150.0);
+    masses[1] = std::numeric_limits<double>::quiet_NaN();
+    std::string error;
+#pragma omp parallel num_threads(2)
+    {
+#pragma omp single
+        {
+            std::vector<double> precise;
+            try {
+                hpc->MassesToPreciseMasses(masses, precise);
+            } catch (const std::logic_error& e) {
+                error = e.what();
+            }
+        }
+    }
+    EXPECT_EQ("hpc polynomial could not be inverted in a unique way", error);
+}
+
 TEST(CalibrationTransformatorHPCTest, InactiveOrEmptyPolynomialIsTransparentInEverySlot) {
     const auto model = AffineTransformator::make(1.0, 1.5, 2.0, 0.5);
     auto inactive = hpcOver(model, {2.0, 0.01});
