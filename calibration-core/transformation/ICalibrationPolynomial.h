@@ -1,6 +1,6 @@
 // The correction polynomials that decorators and the TOF/TOF models carry; here
-// the base face and the high-precision polynomial's face, as far as the blob
-// and text forms read them.
+// the base face and the faces of the high-precision and post-source-decay
+// polynomials, as far as the factory and the blob and text forms read them.
 #pragma once
 
 #include "calibration-core/ICloneable.h"
@@ -33,5 +33,10 @@ public:
 };
 
 typedef boost::shared_ptr<ICalibrationPolynomialHPC> ICalibrationPolynomialHPCPtr;
+
+// The post-source-decay correction's polynomials.
+class ICalibrationPolynomialPSD : public virtual ICalibrationPolynomial {};
+
+typedef boost::shared_ptr<ICalibrationPolynomialPSD> ICalibrationPolynomialPSDPtr;
 
 }} // namespace mivo::calibration

@@ -5,6 +5,7 @@
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
+#include "calibration-core/transformation/conversion/CCOBlockCodec.h"
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 
 #include <boost/make_shared.hpp>
@@ -198,6 +199,22 @@ TEST(TOF2BlocksTest, ReferenceTemperatureBlockRoundTripsWithItsKey) {
     EXPECT_EQ(2, mode->GetAcquisitionMode());
     EXPECT_EQ(4, mode->GetScanMode());
     EXPECT_EQ(3, mode->GetMSMSLevel());
+}
+
+TEST(CCOBlockCodecTest, FillsTheWritersBuffersAsTheMappingFillsTheBlocks) {
+    const auto transformator = boost::make_shared<BlockWritingTransformator>(
+        cal::createConstantsFunctionalTOF2TemperatureCompensation(1, 2e11, 3, 4, 5, {25, 26}, {1.5},
+                                                                  cal::TemperatureCompensationMode(3)),
+        cal::createConstantsPhysicalTOF(4, 5));
+    transformator->SetMeasurementModeInfo(boost::make_shared<cal::Transformation::MeasurementModeInfo>(2, 1, 4, 3));
+    unsigned char head[80] = {};
+    std::vector<double> temperatures, factors;
+    cal::CCOBlockCodec::fillTOF2TempCorrRef(head, temperatures, factors, transformator);
+    CAL::Tof2TempCorrCalibrationRefBlock block;
+    CCOConversionUtil::MapCCO2ZOR(block, transformator);
+    EXPECT_EQ(0, std::memcmp(head, block.head.bytes, 80));
+    EXPECT_EQ((std::vector<double>{25, 26}), temperatures);
+    EXPECT_EQ(std::vector<double>{1.5}, factors);
 }
 
 TEST(LegacyBlocksWriterTest, WrongConstantsAndMissingReferenceDataGiveTheirTexts) {

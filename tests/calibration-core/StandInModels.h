@@ -132,6 +132,15 @@ protected:
         ++choices;
         return boost::make_shared<BlockWritingTransformator>(f, p);
     }
+    calibration::ICalibrationTransformatorPtr createDecorator(calibration::Transformation::TransformatorDecorator,
+                                                              const calibration::ICalibrationTransformatorPtr& t,
+                                                              const calibration::ICalibrationPolynomialPtr&) const override {
+        ++decorations;
+        return t;
+    }
+
+public:
+    mutable int decorations = 0;
 };
 
 }} // namespace mivo::test

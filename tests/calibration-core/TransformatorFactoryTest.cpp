@@ -1,6 +1,7 @@
 // The factory's dispatch by constants interfaces, its choice of model from the
 // coefficients, and its error texts.
 #include "StandInModels.h"
+#include "StubDecorators.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 
@@ -156,6 +157,38 @@ TEST(TransformatorFactoryTest, FTMSModesOutsideTheModelsAreRefused) {
                       factory.createTransformator(cal::createConstantsFunctionalFTMS04(1, 2, c.mode),
                                                   cal::createConstantsPhysicalFTMS());
                   }));
+}
+
+// A polynomial of neither correction kind.
+class PlainPolynomial : public virtual cal::ICalibrationPolynomial {
+public:
+    boost::shared_ptr<cal::ICloneable> Clone() const override { return boost::make_shared<PlainPolynomial>(*this); }
+    std::vector<double> GetCoefficients() const override { return {}; }
+    double GetParentMass() const override { return 0; }
+    void SetParentMass(const double&) override {}
+    double GetMinArg() const override { return 0; }
+    void SetMinArg(const double&) override {}
+    double GetMaxArg() const override { return 0; }
+    void SetMaxArg(const double&) override {}
+};
+
+TEST(TransformatorFactoryTest, DecorationNeedsAnHPCOrPSDPolynomialAndBuildsTheModelFirst) {
+    RecordingFactory factory;
+    const std::string unknown =
+        "CalibrationTransformatorFactory::createDecoratedTransformator: invalid transformator: type unknown";
+    EXPECT_EQ(unknown, failure<std::invalid_argument>([&] {
+                  factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
+                                              cal::ICalibrationPolynomialPtr());
+              }));
+    EXPECT_EQ(1, factory.choices);
+    EXPECT_EQ(unknown, failure<std::invalid_argument>([&] {
+                  factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
+                                              boost::make_shared<PlainPolynomial>());
+              }));
+    EXPECT_EQ(0, factory.decorations);
+    factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
+                                boost::make_shared<mivo::test::StubHPCPolynomial>(std::vector<double>{1}));
+    EXPECT_EQ(1, factory.decorations);
 }
 
 } // namespace

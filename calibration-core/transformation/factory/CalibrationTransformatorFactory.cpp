@@ -82,6 +82,24 @@ CalibrationTransformatorFactory::createTransformator(const ICalibrationConstants
 }
 
 ICalibrationTransformatorPtr
+CalibrationTransformatorFactory::createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                                                     const ICalibrationConstantsPhysicalPtr& physical,
+                                                     const ICalibrationPolynomialPtr& polynomial) const {
+    return createDecoratedTransformator(createTransformator(functional, physical), polynomial);
+}
+
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactory::createDecoratedTransformator(const ICalibrationTransformatorPtr& transformator,
+                                                              const ICalibrationPolynomialPtr& polynomial) const {
+    if (is<ICalibrationPolynomialHPC>(polynomial))
+        return createDecorator(TransformatorDecorator::HPC, transformator, polynomial);
+    if (is<ICalibrationPolynomialPSD>(polynomial))
+        return createDecorator(TransformatorDecorator::PSD, transformator, polynomial);
+    MIVO_THROW(std::invalid_argument(
+        "CalibrationTransformatorFactory::createDecoratedTransformator: invalid transformator: type unknown"));
+}
+
+ICalibrationTransformatorPtr
 CalibrationTransformatorFactory::createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
                                                         const ICalibrationConstantsPhysicalPtr& physical) const {
     const ICalibrationConstantsFunctionalTOF1Ptr tof1 =

@@ -23,6 +23,9 @@ enum class TransformatorModel {
 
 const char* transformatorModelName(TransformatorModel model);
 
+// The decorators the factory wraps around a transformator for a polynomial.
+enum class TransformatorDecorator { HPC, PSD };
+
 // Stateless: any number of instances, any number of threads on one instance.
 class CalibrationTransformatorFactory : public virtual ICalibrationTransformatorFactory {
 public:
@@ -30,6 +33,10 @@ public:
 
     ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                      const ICalibrationConstantsPhysicalPtr& physical) const override;
+    // There is no shortcut for a null polynomial: it is refused after the transformator was built.
+    ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                                                     const ICalibrationConstantsPhysicalPtr& physical,
+                                                     const ICalibrationPolynomialPtr& polynomial) const override;
     // A direct caller's physical constants of another family (or none) are refused
     // with the "types differ" error, as the dispatch refuses them.
     ICalibrationTransformatorPtr createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
@@ -46,7 +53,14 @@ protected:
                                                      const ICalibrationConstantsFunctionalPtr& functional,
                                                      const ICalibrationConstantsPhysicalPtr& physical) const;
 
+    // Calls the decorator's (transformator, polynomial) constructor; the polynomial is of the decorator's kind.
+    virtual ICalibrationTransformatorPtr createDecorator(TransformatorDecorator decorator,
+                                                         const ICalibrationTransformatorPtr& transformator,
+                                                         const ICalibrationPolynomialPtr& polynomial) const;
+
 private:
+    ICalibrationTransformatorPtr createDecoratedTransformator(const ICalibrationTransformatorPtr& transformator,
+                                                              const ICalibrationPolynomialPtr& polynomial) const;
     ICalibrationTransformatorPtr createTransformatorTrap(const ICalibrationConstantsFunctionalPtr& functional,
                                                          const ICalibrationConstantsPhysicalPtr& physical) const;
     ICalibrationTransformatorPtr createTransformatorLinear(const ICalibrationConstantsFunctionalPtr& functional,

@@ -6,6 +6,7 @@
 #include "calibration-core/ICloneable.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
 #include "calibration-core/constants/ICalibrationConstantsPhysical.h"
+#include "calibration-core/transformation/ICalibrationPolynomial.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 
 #include <boost/shared_ptr.hpp>
@@ -17,6 +18,10 @@ public:
     // By the interfaces of the functional constants; the physical constants must be of the same family.
     virtual ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                              const ICalibrationConstantsPhysicalPtr& physical) const = 0;
+    // The transformator of the constants, wrapped in the decorator of the polynomial's kind.
+    virtual ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                                                             const ICalibrationConstantsPhysicalPtr& physical,
+                                                             const ICalibrationPolynomialPtr& polynomial) const = 0;
     virtual ICalibrationTransformatorPtr createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
                                                                 const ICalibrationConstantsPhysicalPtr& physical) const = 0;
     // c1 in the stored TOF form.

@@ -1,5 +1,5 @@
-// The factory's one point of contact with the model classes: each model the
-// factory can choose is constructed here from its checked constants.
+// The factory's one point of contact with the model and decorator classes:
+// each model or decorator the factory can choose is constructed here.
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 
 #include "diagnostics/ThrowHelpers.h"
@@ -15,6 +15,15 @@ CalibrationTransformatorFactory::createModel(TransformatorModel model, const ICa
     // A model whose class is not part of this build yet.
     MIVO_THROW(std::logic_error(std::string("CalibrationTransformatorFactory: the model ") +
                                 transformatorModelName(model) + " is not available in this build."));
+}
+
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactory::createDecorator(TransformatorDecorator decorator, const ICalibrationTransformatorPtr&,
+                                                 const ICalibrationPolynomialPtr&) const {
+    MIVO_THROW(std::logic_error(std::string("CalibrationTransformatorFactory: the decorator ") +
+                                (decorator == TransformatorDecorator::HPC ? "CalibrationTransformatorHPC"
+                                                                          : "CalibrationTransformatorPSD") +
+                                " is not available in this build."));
 }
 
 }}} // namespace mivo::calibration::Transformation
