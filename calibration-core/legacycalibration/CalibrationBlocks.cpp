@@ -17,6 +17,13 @@ namespace {
         "ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false: CWYRBaseException::READ_NUMBER_OF_BYTES"));
 }
 
+// An extension block's magic; the message names the expected and the read number.
+void checkMagic(std::uint16_t magic, std::uint16_t expected, const char* what) {
+    if (magic != expected)
+        MIVO_THROW(std::runtime_error(std::string(what) + " Expected " + std::to_string(expected) +
+                                      " but m_Data.stHeader.usMagicNumber = " + std::to_string(magic)));
+}
+
 } // namespace
 
 void ReadDoubleArray(CalibBlobReadAccess& access, std::int64_t blockStart, std::uint32_t offset, std::uint16_t count,
@@ -74,12 +81,9 @@ void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationExtensionBlock
     typedef TofTempCorrCalibrationExtensionBlock::Head H;
     const std::int64_t start = access.GetSize();
     ReadBlock(access, block.head);
-    const std::uint16_t magic = block.head.u16(H::MAGIC);
-    if (magic != TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC)
-        MIVO_THROW(std::runtime_error("VerifyExtensionInfoHeader(const CALIB_EXTENSION_BLOCK_INFO& header): Magic "
-                                      "number is not TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC. Expected " +
-                                      std::to_string(TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC) +
-                                      " but m_Data.stHeader.usMagicNumber = " + std::to_string(magic)));
+    checkMagic(block.head.u16(H::MAGIC), TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC,
+               "VerifyExtensionInfoHeader(const CALIB_EXTENSION_BLOCK_INFO& header): Magic number is not "
+               "TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC.");
     ReadDoubleArray(access, start, block.head.u32(H::TEMPERATURES_OFFSET), block.head.u16(H::TEMPERATURES_COUNT),
                     block.temperatures);
     access.Seek(start + static_cast<std::int64_t>(block.head.u32(H::SIZE_FIELD)));
@@ -89,12 +93,8 @@ void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationRefExtensionBl
     typedef TofTempCorrCalibrationRefExtensionBlock::Head H;
     const std::int64_t start = access.GetSize();
     ReadBlock(access, block.head);
-    const std::uint16_t magic = block.head.u16(H::MAGIC);
-    if (magic != TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC)
-        MIVO_THROW(std::runtime_error("Read(FileAccessPolicy& FileAccess): Magic number is not "
-                                      "TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC. Expected " +
-                                      std::to_string(TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC) +
-                                      " but m_Data.stHeader.usMagicNumber = " + std::to_string(magic)));
+    checkMagic(block.head.u16(H::MAGIC), TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC,
+               "Read(FileAccessPolicy& FileAccess): Magic number is not TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC.");
     ReadDoubleArray(access, start, block.head.u32(H::TEMPERATURES_OFFSET), block.head.u16(H::TEMPERATURES_COUNT),
                     block.temperatures);
     ReadDoubleArray(access, start, block.head.u32(H::FACTORS_OFFSET), block.head.u16(H::FACTORS_COUNT),

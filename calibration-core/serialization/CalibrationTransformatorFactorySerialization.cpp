@@ -165,9 +165,11 @@ CalibrationTransformatorFactorySerialization::DeserializeFromBlob(const std::vec
         return ICalibrationTransformatorPtr();
     ICalibrationTransformatorPtr result = type->read(access, m_factory);
     const std::uint16_t hpcFlag = head.u16(CAL::CALIBRATION_CONTENT_HEADER::HPC_FLAG);
-    if (hpcFlag == 1)
+    if (hpcFlag == 1) {
         result = decorateWithHPCRecord(access, result);
-    else if (hpcFlag != 0)
+        if (!result)
+            return result;
+    } else if (hpcFlag != 0)
         MIVO_THROW(std::runtime_error(std::string(kSerialization) +
                                       "DeserializeFromBlob: Invalid serialization: transformator type unknown."));
     if (type->reference)

@@ -57,7 +57,8 @@ private:
     ICalibrationTransformatorPtr DeserializeFromStringTOF2(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2TempComp(std::istringstream& is) const;
 
-    // The decorators the two forms can carry (high-precision correction, index bounds).
+    // The decorators the two forms can carry (high-precision correction, index
+    // bounds); an empty result of decorateWithHPCRecord means no transformator.
     static ICalibrationTransformatorPtr decorateWithHPCRecord(ReadAccess& access,
                                                               const ICalibrationTransformatorPtr& transformator);
     static ICalibrationTransformatorPtr createHPCDecorator(const ICalibrationTransformatorPtr& transformator,

@@ -1,6 +1,7 @@
 // Where the blob and text readers meet the decorators they can carry: the
 // high-precision correction and the index-bounds checker. Until those classes
-// join the system, forms that carry them are refused with a clear error.
+// join the system, a blob with an HPC record reads as no transformator (like a
+// type no model reads) and texts that carry either are refused.
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 
 #include "diagnostics/ThrowHelpers.h"
@@ -11,8 +12,7 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 ICalibrationTransformatorPtr
 CalibrationTransformatorFactorySerialization::decorateWithHPCRecord(ReadAccess&, const ICalibrationTransformatorPtr&) {
-    MIVO_THROW(std::runtime_error("mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromBlob: "
-                                  "high-precision correction records cannot be read by this build."));
+    return ICalibrationTransformatorPtr();
 }
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::createHPCDecorator(

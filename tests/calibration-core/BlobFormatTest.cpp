@@ -148,6 +148,8 @@ TEST_F(BlobFormatTest, FramingErrorsGiveTheirTexts) {
               "Expected 53153 but m_Data.stHeader.usMagicNumber = 0",
               readError(refBlock + extensionHead(0xBFAC, 0) + zeros(28)));
     EXPECT_TRUE(serializer.DeserializeFromBlob(refBlock));
+    // Without an HPC decorator in this build, a corrected calibration is one no model reads.
+    EXPECT_FALSE(serializer.DeserializeFromBlob(head(1, 1) + zeros(40) + zeros(40)));
 }
 
 TEST_F(BlobFormatTest, ReferenceBlobCarriesTheKeyAndLeavesTheCallersTransformatorAlone) {

@@ -58,12 +58,11 @@ private:
     int m_decoratedCalibMode = 0;
 };
 
-class StubHPCPolynomial : public virtual calibration::ICalibrationPolynomialHPC {
+// A polynomial of neither correction kind.
+class StubPolynomial : public virtual calibration::ICalibrationPolynomial {
 public:
-    explicit StubHPCPolynomial(std::vector<double> coefficients) : m_coefficients(std::move(coefficients)) {}
-    boost::shared_ptr<calibration::ICloneable> Clone() const override {
-        return boost::make_shared<StubHPCPolynomial>(*this);
-    }
+    explicit StubPolynomial(std::vector<double> coefficients = {}) : m_coefficients(std::move(coefficients)) {}
+    boost::shared_ptr<calibration::ICloneable> Clone() const override { return boost::make_shared<StubPolynomial>(*this); }
     std::vector<double> GetCoefficients() const override { return m_coefficients; }
     double GetParentMass() const override { return 0; }
     void SetParentMass(const double&) override {}
@@ -71,13 +70,21 @@ public:
     void SetMinArg(const double&) override {}
     double GetMaxArg() const override { return 0; }
     void SetMaxArg(const double&) override {}
+
+private:
+    std::vector<double> m_coefficients;
+};
+
+class StubHPCPolynomial : public StubPolynomial, public virtual calibration::ICalibrationPolynomialHPC {
+public:
+    using StubPolynomial::StubPolynomial;
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<StubHPCPolynomial>(*this);
+    }
     double GetC0() const override { return 0.5; }
     double GetC2() const override { return 2.5; }
     double GetMinMass() const override { return 100; }
     double GetMaxMass() const override { return 200; }
-
-private:
-    std::vector<double> m_coefficients;
 };
 
 class StubHPC : public StubDecorator, public virtual calibration::ICalibrationTransformatorHPC {

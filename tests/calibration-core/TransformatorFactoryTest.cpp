@@ -159,19 +159,6 @@ TEST(TransformatorFactoryTest, FTMSModesOutsideTheModelsAreRefused) {
                   }));
 }
 
-// A polynomial of neither correction kind.
-class PlainPolynomial : public virtual cal::ICalibrationPolynomial {
-public:
-    boost::shared_ptr<cal::ICloneable> Clone() const override { return boost::make_shared<PlainPolynomial>(*this); }
-    std::vector<double> GetCoefficients() const override { return {}; }
-    double GetParentMass() const override { return 0; }
-    void SetParentMass(const double&) override {}
-    double GetMinArg() const override { return 0; }
-    void SetMinArg(const double&) override {}
-    double GetMaxArg() const override { return 0; }
-    void SetMaxArg(const double&) override {}
-};
-
 TEST(TransformatorFactoryTest, DecorationNeedsAnHPCOrPSDPolynomialAndBuildsTheModelFirst) {
     RecordingFactory factory;
     const std::string unknown =
@@ -183,7 +170,7 @@ TEST(TransformatorFactoryTest, DecorationNeedsAnHPCOrPSDPolynomialAndBuildsTheMo
     EXPECT_EQ(1, factory.choices);
     EXPECT_EQ(unknown, failure<std::invalid_argument>([&] {
                   factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
-                                              boost::make_shared<PlainPolynomial>());
+                                              boost::make_shared<mivo::test::StubPolynomial>());
               }));
     EXPECT_EQ(0, factory.decorations);
     factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
