@@ -2,6 +2,8 @@
 // blocks to calibration objects and back.
 #include "StandInModels.h"
 
+#include "tests/support/ErrorText.h"
+
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
@@ -30,15 +32,6 @@ typedef cal::ICalibrationConstantsFunctionalTemperatureCompensation Compensated;
 template <class T>
 boost::shared_ptr<T> as(const boost::shared_ptr<cal::ICloneable>& p) {
     return boost::dynamic_pointer_cast<T>(p);
-}
-
-std::string what(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 TEST(CalibBlobReadAccessTest, ReadsUpToTheEndAndNotOneByteMore) {
@@ -73,7 +66,7 @@ TEST(CalibBlobReadAccessTest, PositionsOutsideTheBlobRefuseEveryRead) {
     EXPECT_TRUE(access.Read(out, 0));
     EXPECT_EQ(std::string("ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false: "
                           "CWYRBaseException::READ_NUMBER_OF_BYTES"),
-              what([&] { CAL::CalibratorUtil::ReadAndThrow(access, out, 1); }));
+              mivo::test::errorTextOf<std::exception>([&] { CAL::CalibratorUtil::ReadAndThrow(access, out, 1); }));
 }
 
 TEST(CalibBlobWriteAccessTest, AppendsBehindExistingBytes) {
@@ -178,7 +171,7 @@ TEST(TOF2BlocksTest, TemperatureBlockChecksItsModeAndLeavesFactorsEmpty) {
     block.head.setI32(CAL::Tof2TempCorrCalibrationBlock::Head::MODE, 4);
     EXPECT_EQ("ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt: No such compensation "
               "mode: 4",
-              what([&] { CCOConversionUtil::MapZOR2CCO(block, factory); }));
+              mivo::test::errorTextOf<std::exception>([&] { CCOConversionUtil::MapZOR2CCO(block, factory); }));
 }
 
 TEST(TOF2BlocksTest, ReferenceTemperatureBlockRoundTripsWithItsKey) {
@@ -264,7 +257,7 @@ TEST(LegacyBlocksWriterTest, WrongConstantsAndMissingReferenceDataGiveTheirTexts
          "Physical constants not of type ICalibrationConstantsPhysicalTOF."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.message, what(c.call));
+        EXPECT_EQ(c.message, mivo::test::errorTextOf<std::exception>(c.call));
 }
 
 } // namespace

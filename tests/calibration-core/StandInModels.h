@@ -1,17 +1,16 @@
 // Stand-ins for the TOF and TOF2 models in the tests of the factory and the
 // serializer: a factory that records which model it chose and builds a
-// FakeTransformator, and a transformator that writes the TOF1 and TOF2 blocks
-// as the models do (the test-side twin of the block readers in
-// calibration-core/legacycalibration/CalibrationBlocks.h).
+// FakeTransformator, and a transformator that writes its TOF1 or TOF2 block and
+// its text data part as the models do.
 #pragma once
 
 #include "FakeTransformator.h"
 
 #include "calibration-core/constants/ICalibrationConstantsFunctionalTemperatureCompensation.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
-#include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/constants/tof2/ICalibrationConstantsFunctionalTOF2.h"
-#include "calibration-core/transformation/conversion/CCOConversionUtil.h"
+#include "calibration-core/serialization/TransformatorText.h"
+#include "calibration-core/transformation/conversion/CCOBlockCodec.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 
 #include <boost/make_shared.hpp>
@@ -31,51 +30,16 @@ public:
     }
 
     unsigned short GetBlobTypeId() const override {
-        const bool compensated = compensatedConstants() != nullptr;
-        const bool reference = static_cast<bool>(GetMeasurementModeInfo());
-        if (tof2())
-            return reference ? (compensated ? 12 : 11) : (compensated ? 10 : 9);
-        return reference ? (compensated ? 2 : 4) : (compensated ? 3 : 1);
+        const auto kind = calibration::Transformation::tofBlockKindOf(*this);
+        return tof2() ? calibration::Transformation::tof2BlobTypeId(kind)
+                      : calibration::Transformation::tofBlobTypeId(kind);
     }
 
     void SerializeToBlob(std::vector<unsigned char>& blob) const override {
-        namespace CAL = wyrlegacy::CALIBRATION;
-        const calibration::ICalibrationTransformatorConstPtr self = shared_from_this();
-        CAL::CalibBlobWriteAccess access(blob);
-        switch (GetBlobTypeId()) {
-        case 1: writeFixed<CAL::TOFCalibrationBlock>(access, self); break;
-        case 2: writeFixed<CAL::TOFCORRCalibrationRefBlock>(access, self); break;
-        case 3: writeFixed<CAL::TOFCORRCalibrationBlock>(access, self); break;
-        case 4: writeFixed<CAL::TOFCalibrationRefBlock>(access, self); break;
-        case 9: writeFixed<CAL::TOF2CalibrationBlock>(access, self); break;
-        case 11: writeFixed<CAL::TOF2CalibrationRefBlock>(access, self); break;
-        case 10: {
-            CAL::Tof2TempCorrCalibrationBlock block;
-            calibration::CCOConversionUtil::MapCCO2ZOR(block, self);
-            typedef CAL::Tof2TempCorrCalibrationBlock::Head H;
-            const auto n = static_cast<std::uint16_t>(block.temperatures.size());
-            block.head.setU32(H::TEMPERATURES_OFFSET, n ? 68u : 0u);
-            block.head.setU16(H::TEMPERATURES_COUNT, n);
-            CAL::CalibratorUtil::WriteAndThrow(access, block.head.bytes, H::SIZE);
-            CAL::WriteDoubleArray(access, block.temperatures);
-            break;
-        }
-        case 12: {
-            CAL::Tof2TempCorrCalibrationRefBlock block;
-            calibration::CCOConversionUtil::MapCCO2ZOR(block, self);
-            typedef CAL::Tof2TempCorrCalibrationRefBlock::Head H;
-            const auto p = static_cast<std::uint16_t>(block.temperatures.size());
-            const auto q = static_cast<std::uint16_t>(block.correctionFactors.size());
-            block.head.setU32(H::TEMPERATURES_OFFSET, p ? 80u : 0u);
-            block.head.setU32(H::FACTORS_OFFSET, q ? 80u + 8u * p : 0u);
-            block.head.setU16(H::TEMPERATURES_COUNT, p);
-            block.head.setU16(H::FACTORS_COUNT, q);
-            CAL::CalibratorUtil::WriteAndThrow(access, block.head.bytes, H::SIZE);
-            CAL::WriteDoubleArray(access, block.temperatures);
-            CAL::WriteDoubleArray(access, block.correctionFactors);
-            break;
-        }
-        }
+        if (tof2())
+            calibration::Transformation::writeTOF2CalibrationBlob(shared_from_this(), blob);
+        else
+            calibration::Transformation::writeTOFCalibrationBlob(shared_from_this(), blob);
     }
 
     // The text face of the models: the standard data part, written twice.
@@ -97,20 +61,9 @@ public:
     }
 
 private:
-    template <class Block>
-    static void writeFixed(wyrlegacy::CALIBRATION::CalibBlobWriteAccess& access,
-                           const calibration::ICalibrationTransformatorConstPtr& self) {
-        Block block;
-        calibration::CCOConversionUtil::MapCCO2ZOR(block, self);
-        wyrlegacy::CALIBRATION::CalibratorUtil::WriteAndThrow(access, block.bytes, Block::SIZE);
-    }
     bool tof2() const {
         return static_cast<bool>(
             boost::dynamic_pointer_cast<calibration::ICalibrationConstantsFunctionalTOF2>(GetFunctionalConstants()));
-    }
-    boost::shared_ptr<calibration::ICalibrationConstantsFunctionalTemperatureCompensation> compensatedConstants() const {
-        return boost::dynamic_pointer_cast<calibration::ICalibrationConstantsFunctionalTemperatureCompensation>(
-            GetFunctionalConstants());
     }
 };
 

@@ -2,6 +2,8 @@
 // information of TOF1 and TOF2 transformators.
 #include "StandInModels.h"
 
+#include "tests/support/ErrorText.h"
+
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
@@ -28,15 +30,6 @@ boost::shared_ptr<BlockWritingTransformator> transformator(const cal::ICalibrati
 
 boost::shared_ptr<Compensated> compensated(const cal::ICalibrationTransformatorPtr& t) {
     return boost::dynamic_pointer_cast<Compensated>(t->GetFunctionalConstants());
-}
-
-std::string what(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 TEST(TemperatureCompensatorTest, EmptyInputsGiveNothingAndUncompensatedMeasurementsACopyOfTheReference) {
@@ -122,10 +115,10 @@ TEST(AddTemperatureCompensationInfoTest, RefusesCompensatedAndUnsupportedTransfo
     info.temperatures = {25};
     const auto compensatedTOF = transformator(
         cal::createConstantsFunctionalTOF1TemperatureCompensation(0, 1e12, 0, {1}, cal::TemperatureCompensationMode(2)));
-    EXPECT_EQ("Already contains temp-comp info.", what([&] { cal::addTemperatureCompensationInfo(compensatedTOF, info); }));
+    EXPECT_EQ("Already contains temp-comp info.", mivo::test::errorTextOf<std::runtime_error>([&] { cal::addTemperatureCompensationInfo(compensatedTOF, info); }));
     const auto vindrel = boost::make_shared<BlockWritingTransformator>(cal::createConstantsFunctionalVindrel(),
                                                                        cal::createConstantsPhysicalVindrel());
-    EXPECT_EQ("Non-supported strategy.", what([&] { cal::addTemperatureCompensationInfo(vindrel, info); }));
+    EXPECT_EQ("Non-supported strategy.", mivo::test::errorTextOf<std::runtime_error>([&] { cal::addTemperatureCompensationInfo(vindrel, info); }));
 }
 
 TEST(GetTemperatureCompensationInfoTest, ModeZeroHidesTheVectorsAndOtherModesShowThem) {
@@ -147,7 +140,7 @@ TEST(GetTemperatureCompensationInfoTest, ModeZeroHidesTheVectorsAndOtherModesSho
         1, 2e11, 0, 0, 0, {25}, {}, cal::TemperatureCompensationMode(7)));
     EXPECT_EQ("ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt: No such compensation "
               "mode: 7",
-              what([&] { cal::getTemperatureCompensationInfo(*odd); }));
+              mivo::test::errorTextOf<std::runtime_error>([&] { cal::getTemperatureCompensationInfo(*odd); }));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "StandInModels.h"
 #include "StubDecorators.h"
 
+#include "tests/support/ErrorText.h"
+
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 
 #include <boost/make_shared.hpp>
@@ -20,27 +22,6 @@ typedef RecordingFactory::Model Model;
 namespace {
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-template <class E>
-std::string failure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("wrong type: ") + e.what();
-    }
-    return "<no error>";
-}
-
-std::string anyFailure(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 
 TEST(TransformatorFactoryTest, TOFModelFollowsTheExactValueOfC2) {
     const struct {
@@ -113,28 +94,28 @@ TEST(TransformatorFactoryTest, RefusesMismatchedUnknownAndMissingConstants) {
     const std::string typeUnknown =
         "CalibrationTransformatorFactory::createTransformator: invalid transformator: type unknown";
     RecordingFactory factory;
-    EXPECT_EQ(typesDiffer, failure<std::invalid_argument>([&] {
+    EXPECT_EQ(typesDiffer, mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformator(cal::createConstantsFunctionalTOF2(), cal::createConstantsPhysicalVindrel());
               }));
-    EXPECT_EQ(typesDiffer, failure<std::invalid_argument>([&] {
+    EXPECT_EQ(typesDiffer, mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformator(cal::createConstantsFunctionalTOF1(),
                                               cal::ICalibrationConstantsPhysicalPtr());
               }));
-    EXPECT_EQ(typeUnknown, failure<std::invalid_argument>([&] {
+    EXPECT_EQ(typeUnknown, mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformator(cal::ICalibrationConstantsFunctionalPtr(), cal::createConstantsPhysicalTOF());
               }));
     EXPECT_EQ("mivo::calibration::Transformation::CalibrationTransformatorFactory::createTransformatorTof: funcConsts "
               "is not of type ICalibrationConstantsFunctionalTOF1",
-              failure<std::invalid_argument>([&] {
+              mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformatorTof(cal::createConstantsFunctionalTOF2(), cal::createConstantsPhysicalTOF());
               }));
     EXPECT_EQ("mivo::calibration::Transformation::CalibrationTransformatorFactory::createTransformatorTof2: "
               "funcConsts is not of type ICalibrationConstantsFunctionalTOF2",
-              failure<std::invalid_argument>([&] {
+              mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformatorTof2(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF());
               }));
     // A direct caller's physical constants of another family are refused like the dispatch refuses them.
-    EXPECT_EQ(typesDiffer, failure<std::invalid_argument>([&] {
+    EXPECT_EQ(typesDiffer, mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformatorTof2(cal::createConstantsFunctionalTOF2(), cal::createConstantsPhysicalLinear());
               }));
     EXPECT_EQ(0, factory.choices);
@@ -153,7 +134,7 @@ TEST(TransformatorFactoryTest, FTMSModesOutsideTheModelsAreRefused) {
         {-1, "CalibrationTransformatorFactory::createTransformatorIcr: unknown ftms mode. Expected 0..6, but CalibMode = -1"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.message, anyFailure([&] {
+        EXPECT_EQ(c.message, mivo::test::errorTextOf<std::exception>([&] {
                       factory.createTransformator(cal::createConstantsFunctionalFTMS04(1, 2, c.mode),
                                                   cal::createConstantsPhysicalFTMS());
                   }));
@@ -163,12 +144,12 @@ TEST(TransformatorFactoryTest, DecorationNeedsAnHPCOrPSDPolynomialAndBuildsTheMo
     RecordingFactory factory;
     const std::string unknown =
         "CalibrationTransformatorFactory::createDecoratedTransformator: invalid transformator: type unknown";
-    EXPECT_EQ(unknown, failure<std::invalid_argument>([&] {
+    EXPECT_EQ(unknown, mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
                                               cal::ICalibrationPolynomialPtr());
               }));
     EXPECT_EQ(1, factory.choices);
-    EXPECT_EQ(unknown, failure<std::invalid_argument>([&] {
+    EXPECT_EQ(unknown, mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
                                               boost::make_shared<mivo::test::StubPolynomial>());
               }));

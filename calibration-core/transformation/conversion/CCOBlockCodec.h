@@ -1,8 +1,10 @@
 // The block codec that the TOF and TOF2 blob writers fill their blocks with:
 // each fill maps the transformator into a zeroed block through
-// CCOConversionUtil::MapCCO2ZOR, and every append is checked by WriteAndThrow.
+// CCOConversionUtil::MapCCO2ZOR, and every append is checked by WriteAndThrow;
+// and the two writers the TOF and TOF2 models append their blocks with.
 #pragma once
 
+#include "calibration-core/transformation/TOFCalibrationBlobWriters.h"
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 
 #include <cstdint>
@@ -60,5 +62,18 @@ private:
         std::memcpy(bytes, block.bytes, N);
     }
 };
+
+namespace Transformation {
+
+inline void writeTOFCalibrationBlob(ICalibrationTransformatorConstPtr transformator, std::vector<unsigned char>& blob) {
+    writeTOFCalibrationBlobWith<CCOBlockCodec>(transformator, blob);
+}
+
+inline void writeTOF2CalibrationBlob(ICalibrationTransformatorConstPtr transformator,
+                                     std::vector<unsigned char>& blob) {
+    writeTOF2CalibrationBlobWith<CCOBlockCodec>(transformator, blob);
+}
+
+} // namespace Transformation
 
 }} // namespace mivo::calibration
