@@ -98,7 +98,7 @@ HPCBlock readHPCBlock(std::istringstream& is) {
 
 } // namespace
 
-void SerializeTransformatorTemplate(ICalibrationTransformatorConstPtr transformator, std::string& text) {
+void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& transformator, std::string& text) {
     ICalibrationTransformatorPtr current = boost::const_pointer_cast<ICalibrationTransformator>(transformator);
     std::ostringstream os;
     os << "V3.0CCalibrator " << current->GetCalibrationStrategy() << " 1 " << roundedIndex(current->GetIndexOffset())

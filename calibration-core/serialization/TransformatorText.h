@@ -11,7 +11,7 @@
 namespace mivo { namespace calibration { namespace Transformation {
 
 // Replaces text with the whole text form of the transformator.
-void SerializeTransformatorTemplate(ICalibrationTransformatorConstPtr transformator, std::string& text);
+void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& transformator, std::string& text);
 
 // The prefix, a blank, the physical and then the functional constants' texts.
 void SerializePraefixAndConstants(ICalibrationTransformatorPtr transformator, std::ostringstream& os);

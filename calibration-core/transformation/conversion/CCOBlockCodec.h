@@ -1,11 +1,13 @@
 // The block codec that the TOF and TOF2 blob writers fill their blocks with:
 // each fill maps the transformator into a zeroed block through
-// CCOConversionUtil::MapCCO2ZOR, and every append is checked by WriteAndThrow;
-// and the two writers the TOF and TOF2 models append their blocks with.
+// CCOConversionUtil::MapCCO2ZOR, and every append is checked by WriteAndThrow.
+// The writers the TOF and TOF2 models append their blocks with
+// (tof/TOFModelSerialization.h) run on it.
 #pragma once
 
 #include "calibration-core/transformation/TOFCalibrationBlobWriters.h"
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
+#include "calibration-core/transformation/tof/TOFModelSerialization.h"
 
 #include <cstdint>
 #include <cstring>
@@ -62,18 +64,5 @@ private:
         std::memcpy(bytes, block.bytes, N);
     }
 };
-
-namespace Transformation {
-
-inline void writeTOFCalibrationBlob(ICalibrationTransformatorConstPtr transformator, std::vector<unsigned char>& blob) {
-    writeTOFCalibrationBlobWith<CCOBlockCodec>(transformator, blob);
-}
-
-inline void writeTOF2CalibrationBlob(ICalibrationTransformatorConstPtr transformator,
-                                     std::vector<unsigned char>& blob) {
-    writeTOF2CalibrationBlobWith<CCOBlockCodec>(transformator, blob);
-}
-
-} // namespace Transformation
 
 }} // namespace mivo::calibration

@@ -1,10 +1,9 @@
 // Reads through the storage exports shared by the end-to-end tests: the last
-// error text, whole arrays sized by the count export, the cache of an analysis
-// and the array ids of a spectrum's row.
+// error text, whole arrays sized by the count export and the cache of an
+// analysis (the array ids of a spectrum's row are in tests/io/vanteq/AnalysisFixture.h).
 #pragma once
 
 #include "io/vanteq-c/vanteq.h"
-#include "sqlite/CppSQLite3.h"
 
 #include <boost/filesystem/path.hpp>
 #include <gtest/gtest.h>
@@ -44,29 +43,10 @@ std::vector<T> readAll(uint64_t handle, uint64_t id) {
     return out;
 }
 
-// The ids of a spectrum's row in the cache.
-struct SpectrumIds {
-    uint64_t profileMz = 0, profileIntensity = 0, lineIndex = 0, lineMz = 0;
-};
-
 inline std::string cacheFileOf(const boost::filesystem::path& analysis) {
     char buffer[4096];
     EXPECT_NE(0u, vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, analysis.string().c_str())) << lastError();
     return buffer;
-}
-
-inline SpectrumIds idsOf(CppSQLite3DB& db, uint32_t spectrum) {
-    CppSQLite3Query q = db.executeQuery(
-        "SELECT ProfileMzId, ProfileIntensityId, LineIndexId, LineMzId FROM Spectra WHERE Id = " +
-        std::to_string(spectrum));
-    SpectrumIds ids;
-    if (q.isAtEnd())
-        return ids;
-    ids.profileMz = static_cast<uint64_t>(q.columnInt64Or(0, 0));
-    ids.profileIntensity = static_cast<uint64_t>(q.columnInt64Or(1, 0));
-    ids.lineIndex = static_cast<uint64_t>(q.columnInt64Or(2, 0));
-    ids.lineMz = static_cast<uint64_t>(q.columnInt64Or(3, 0));
-    return ids;
 }
 
 }} // namespace mivo::test
