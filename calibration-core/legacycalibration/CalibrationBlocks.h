@@ -74,18 +74,18 @@ struct TOF2Fields {
     enum : std::size_t { TIME_DELAY = 0, TIME_BASE = 8, C0 = 16, C1 = 24, C2 = 32, C3 = 40, DM = 48 };
 };
 
-struct TOFCalibrationBlock : PackedBlock<40>, TOFFields {};                      // blob type 1
-struct TOFCalibrationRefBlock : PackedBlock<44>, TOFFields {                     // blob type 4
+struct TOFCalibrationBlock : PackedBlock<40>, TOFFields {};  // blob type 1
+struct TOFCalibrationRefBlock : PackedBlock<44>, TOFFields { // blob type 4
     enum : std::size_t { KEY = 40 };
 };
-struct TOFCORRCalibrationBlock : PackedBlock<52>, TOFFields {                    // blob type 3
+struct TOFCORRCalibrationBlock : PackedBlock<52>, TOFFields { // blob type 3
     enum : std::size_t { CORRECTION_TYPE = 40, TEMPERATURE = 44 };
 };
-struct TOFCORRCalibrationRefBlock : PackedBlock<64>, TOFFields {                 // blob type 2
+struct TOFCORRCalibrationRefBlock : PackedBlock<64>, TOFFields { // blob type 2
     enum : std::size_t { CORRECTION_TYPE = 40, KEY = 44, TEMPERATURE = 48, CORRECTION_FACTOR = 56 };
 };
-struct TOF2CalibrationBlock : PackedBlock<56>, TOF2Fields {};                    // blob type 9
-struct TOF2CalibrationRefBlock : PackedBlock<60>, TOF2Fields {                   // blob type 11
+struct TOF2CalibrationBlock : PackedBlock<56>, TOF2Fields {};  // blob type 9
+struct TOF2CalibrationRefBlock : PackedBlock<60>, TOF2Fields { // blob type 11
     enum : std::size_t { KEY = 56 };
 };
 

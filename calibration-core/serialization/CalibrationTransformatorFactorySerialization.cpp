@@ -77,7 +77,8 @@ std::uint32_t extensionParameter(const ICalibrationTransformatorPtr& transformat
     if (boost::dynamic_pointer_cast<ICalibrationTransformatorIndexBoundsChecker>(transformator) ||
         boost::dynamic_pointer_cast<ICalibrationTransformatorRawBoundsChecker>(transformator) ||
         boost::dynamic_pointer_cast<ICalibrationTransformatorHPC>(transformator))
-        target = boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(transformator)->GetDecoratedTransformator();
+        target =
+            boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(transformator)->GetDecoratedTransformator();
     if (const auto decorator = boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(target))
         return static_cast<std::uint32_t>(decorator->GetDecoratedCalibMode());
     const bool compensated =
@@ -185,7 +186,8 @@ void CalibrationTransformatorFactorySerialization::DeserializeExtension(
         return;
     std::uint16_t magic = 0;
     if (!readExtensionHead(access, transformator, magic))
-        MIVO_THROW(std::runtime_error(std::string(kSerialization) + "DeserializeExtension: invalid serialization: id unknown"));
+        MIVO_THROW(std::runtime_error(std::string(kSerialization) +
+                                      "DeserializeExtension: invalid serialization: id unknown"));
     if (access.GetRemaining() > 0) {
         CAL::TofTempCorrCalibrationExtensionBlock block;
         CAL::ReadBlock(access, block);
@@ -246,9 +248,8 @@ void CalibrationTransformatorFactorySerialization::SerializeToBlob(ICalibrationT
         MIVO_THROW(std::logic_error("invalid serialization: a reference transformator is serialized as a normal one"));
     const auto face = serializationFace(transformator);
     if (!face)
-        MIVO_THROW(std::invalid_argument(std::string(kSerialization) +
-                                         "SerializeToBlob: transformer is not of type "
-                                         "ICalibrationSerializationTransformators"));
+        MIVO_THROW(std::invalid_argument(std::string(kSerialization) + "SerializeToBlob: transformer is not of type "
+                                                                       "ICalibrationSerializationTransformators"));
     appendHeadAndBlocks(out, transformator, *face);
     appendExtensionHead(out, transformator->GetCalibMode(), extensionParameter(transformator));
     if (transformator->GetCalibrationStrategy() == CalibrationStrategy::TOF_TEMPERATURE_COMPENSATED &&
@@ -261,12 +262,9 @@ void CalibrationTransformatorFactorySerialization::SerializeToBlob(ICalibrationT
     blob.swap(out);
 }
 
-void CalibrationTransformatorFactorySerialization::SerializeRefToBlob(ICalibrationTransformatorPtr transformator,
-                                                                      std::vector<unsigned char>& blob,
-                                                                      unsigned char polarity,
-                                                                      unsigned char acquisitionMode,
-                                                                      unsigned char scanMode,
-                                                                      unsigned char msmsLevel) const {
+void CalibrationTransformatorFactorySerialization::SerializeRefToBlob(
+    ICalibrationTransformatorPtr transformator, std::vector<unsigned char>& blob, unsigned char polarity,
+    unsigned char acquisitionMode, unsigned char scanMode, unsigned char msmsLevel) const {
     std::vector<unsigned char> out;
     if (!transformator) {
         out.assign(4, 0xFF);
@@ -300,7 +298,8 @@ void CalibrationTransformatorFactorySerialization::SerializeRefToBlob(ICalibrati
 
 // ---- legacy faces ----
 
-wyrlegacy::ICalibSerialization* CalibrationTransformatorFactorySerialization::CreateFromString(const std::string& text) {
+wyrlegacy::ICalibSerialization*
+CalibrationTransformatorFactorySerialization::CreateFromString(const std::string& text) {
     const ICalibrationTransformatorPtr transformator = DeserializeFromString(text);
     wyrlegacy::ICalibSerialization* legacy = dynamic_cast<wyrlegacy::ICalibSerialization*>(transformator.get());
     if (legacy) {

@@ -23,8 +23,9 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::creat
 }
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::createIndexBoundsChecker(double, double) {
-    MIVO_THROW(std::runtime_error("mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromString: "
-                                  "index-bounds checkers cannot be read by this build."));
+    MIVO_THROW(
+        std::runtime_error("mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromString: "
+                           "index-bounds checkers cannot be read by this build."));
 }
 
 }}} // namespace mivo::calibration::Transformation

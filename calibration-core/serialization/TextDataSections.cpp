@@ -34,7 +34,8 @@ std::string restOfLine(std::istringstream& is) {
 // The first constants object reads from the line, the second from what the first leaves.
 void readConstantsPair(const std::string& line, const boost::shared_ptr<ICloneable>& first,
                        const boost::shared_ptr<ICloneable>& second) {
-    const std::string rest = boost::dynamic_pointer_cast<ICalibrationDeserializationConstants>(first)->Deserialize(line);
+    const std::string rest =
+        boost::dynamic_pointer_cast<ICalibrationDeserializationConstants>(first)->Deserialize(line);
     boost::dynamic_pointer_cast<ICalibrationDeserializationConstants>(second)->Deserialize(rest);
 }
 
@@ -54,7 +55,8 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::Deser
 
 ICalibrationTransformatorPtr
 CalibrationTransformatorFactorySerialization::DeserializeFromStringTOF(std::istringstream& is) const {
-    const char* const reader = "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringTOF";
+    const char* const reader =
+        "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringTOF";
     std::string token;
     is >> token;
     if (!isTOFPrefix(token))

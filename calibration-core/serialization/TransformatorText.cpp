@@ -60,8 +60,8 @@ struct HPCBlock {
 
 // A field that does not read leaves nothing for the end token, as a failed stream would.
 [[noreturn]] void hpcSuffixError(const std::string& token) {
-    MIVO_THROW(std::runtime_error(std::string(kHPCReader) + "suffix ID. Expected 'endCHPCData', but read '" + token +
-                                  "'."));
+    MIVO_THROW(
+        std::runtime_error(std::string(kHPCReader) + "suffix ID. Expected 'endCHPCData', but read '" + token + "'."));
 }
 
 HPCBlock readHPCBlock(std::istringstream& is) {
@@ -118,9 +118,8 @@ void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& tra
         os.precision(18);
         os << " Order " << static_cast<std::uint64_t>(coefficients.size() - 1) << " vCoeff ";
         SerializeVector(coefficients, os);
-        os << " c2 " << polynomial->GetC2() << " c0 " << polynomial->GetC0() << " minMass "
-           << polynomial->GetMinMass() << " maxMass " << polynomial->GetMaxMass() << " bUse "
-           << (hpc->IsHPCActive() ? 1 : 0) << " endCHPCData ";
+        os << " c2 " << polynomial->GetC2() << " c0 " << polynomial->GetC0() << " minMass " << polynomial->GetMinMass()
+           << " maxMass " << polynomial->GetMaxMass() << " bUse " << (hpc->IsHPCActive() ? 1 : 0) << " endCHPCData ";
         current = hpc->GetDecoratedTransformator();
     }
     const auto face = boost::dynamic_pointer_cast<ICalibrationSerializationTransformators>(current);
@@ -178,8 +177,8 @@ int CalibrationTransformatorFactorySerialization::GetStringVersionNumberOfString
                                   "GetStringVersionNumberOfStringPrefix: Version id not supported."));
 }
 
-ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::DeserializeFromString(
-    const std::string& text) const {
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactorySerialization::DeserializeFromString(const std::string& text) const {
     std::istringstream is(text);
     std::string token;
     is >> token;

@@ -40,7 +40,6 @@ public:
     virtual void SetMaxIndex(const double& maxIndex) = 0;
 };
 
-typedef boost::shared_ptr<ICalibrationTransformatorIndexBoundsChecker>
-    ICalibrationTransformatorIndexBoundsCheckerPtr;
+typedef boost::shared_ptr<ICalibrationTransformatorIndexBoundsChecker> ICalibrationTransformatorIndexBoundsCheckerPtr;
 
 }} // namespace mivo::calibration

@@ -85,14 +85,15 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
     ICalibrationTransformatorPtr result;
     switch (base->GetCalibrationStrategy()) {
     case CalibrationStrategy::TOF: {
-        const auto tof1 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(base->GetFunctionalConstants());
+        const auto tof1 =
+            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(base->GetFunctionalConstants());
         if (!tof1)
             MIVO_THROW(std::runtime_error("Non-supported strategy."));
         const auto constants = createConstantsFunctionalTOF1TemperatureCompensation(
             tof1->GetC0(), tof1->GetC1(), tof1->GetC2(), info.temperatures, info.correctionFactors, info.mode);
         if (hpc) {
-            const auto copy = Clone<ICalibrationTransformatorHPC>(
-                boost::const_pointer_cast<ICalibrationTransformatorHPC>(hpc));
+            const auto copy =
+                Clone<ICalibrationTransformatorHPC>(boost::const_pointer_cast<ICalibrationTransformatorHPC>(hpc));
             copy->GetDecoratedTransformator()->SetFunctionalConstants(constants);
             return boost::dynamic_pointer_cast<ICalibrationTransformator>(copy);
         }
@@ -102,7 +103,8 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
     case CalibrationStrategy::TOF2: {
         if (hpc)
             MIVO_THROW(std::runtime_error("TOF2+HPC not supported."));
-        const auto tof2 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(base->GetFunctionalConstants());
+        const auto tof2 =
+            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(base->GetFunctionalConstants());
         if (!tof2)
             MIVO_THROW(std::runtime_error("Non-supported strategy."));
         const auto constants = createConstantsFunctionalTOF2TemperatureCompensation(
@@ -111,8 +113,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
         result = sharedFactory->createTransformator(constants, base->GetPhysicalConstants());
         break;
     }
-    default:
-        MIVO_THROW(std::runtime_error("Non-supported strategy."));
+    default: MIVO_THROW(std::runtime_error("Non-supported strategy."));
     }
     result->SetIndexOffset(transformator->GetIndexOffset());
     return result;

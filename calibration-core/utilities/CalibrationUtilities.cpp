@@ -12,9 +12,7 @@
 
 namespace mivo { namespace calibration {
 
-ICalibrationUtilitiesPtr createCalibrationUtilities() {
-    return boost::make_shared<Utilities::CalibrationUtilities>();
-}
+ICalibrationUtilitiesPtr createCalibrationUtilities() { return boost::make_shared<Utilities::CalibrationUtilities>(); }
 
 namespace Utilities {
 
@@ -117,9 +115,7 @@ bool biasCorrectionFactor(std::size_t n, double& factor) {
     return std::isfinite(factor);
 }
 
-boost::shared_ptr<ICloneable> CalibrationUtilities::Clone() const {
-    return boost::make_shared<CalibrationUtilities>();
-}
+boost::shared_ptr<ICloneable> CalibrationUtilities::Clone() const { return boost::make_shared<CalibrationUtilities>(); }
 
 ICalibrationTransformatorPtr CalibrationUtilities::GetBaseTransformator(ICalibrationTransformatorPtr transformator) {
     while (const ICalibrationTransformatorPtr next = inner(transformator))
@@ -127,8 +123,7 @@ ICalibrationTransformatorPtr CalibrationUtilities::GetBaseTransformator(ICalibra
     return transformator;
 }
 
-double CalibrationUtilities::GetMassErrorPpm(ICalibrationTransformatorPtr transformator, double raw,
-                                             double reference) {
+double CalibrationUtilities::GetMassErrorPpm(ICalibrationTransformatorPtr transformator, double raw, double reference) {
     const double mass = transformator->RawToMass(raw);
     return reference > 0.0 ? (mass - reference) / reference * 1e6 : 0.0;
 }

@@ -28,13 +28,14 @@ public:
 
     bool GetRawBounds(ICalibrationTransformatorPtr transformator, double& minRaw, double& maxRaw) override;
     bool HasRawBoundsChecker(ICalibrationTransformatorPtr transformator) override;
-    ICalibrationTransformatorRawBoundsCheckerPtr FindRawBoundsChecker(ICalibrationTransformatorPtr transformator) override;
+    ICalibrationTransformatorRawBoundsCheckerPtr
+    FindRawBoundsChecker(ICalibrationTransformatorPtr transformator) override;
     ICalibrationTransformatorPtr RemoveRawBoundsChecker(ICalibrationTransformatorPtr transformator) override;
     bool GetIndexBounds(ICalibrationTransformatorPtr transformator, int& first, int& last) override;
     bool GetIndexBounds(ICalibrationTransformatorPtr transformator, double& first, double& last) override;
     bool HasIndexBoundsChecker(ICalibrationTransformatorPtr transformator) override;
-    ICalibrationTransformatorIndexBoundsCheckerPtr FindIndexBoundsChecker(
-        ICalibrationTransformatorPtr transformator) override;
+    ICalibrationTransformatorIndexBoundsCheckerPtr
+    FindIndexBoundsChecker(ICalibrationTransformatorPtr transformator) override;
     ICalibrationTransformatorPtr RemoveIndexBoundsChecker(ICalibrationTransformatorPtr transformator) override;
     bool HasHPC(ICalibrationTransformatorPtr transformator) override;
     ICalibrationTransformatorHPCPtr GetHPC(ICalibrationTransformatorPtr transformator) override;

@@ -32,14 +32,14 @@ public:
                                          const Values& references) = 0;
     virtual bool GetRawBounds(ICalibrationTransformatorPtr transformator, double& minRaw, double& maxRaw) = 0;
     virtual bool HasRawBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
-    virtual ICalibrationTransformatorRawBoundsCheckerPtr FindRawBoundsChecker(
-        ICalibrationTransformatorPtr transformator) = 0;
+    virtual ICalibrationTransformatorRawBoundsCheckerPtr
+    FindRawBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
     virtual ICalibrationTransformatorPtr RemoveRawBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
     virtual bool GetIndexBounds(ICalibrationTransformatorPtr transformator, int& first, int& last) = 0;
     virtual bool GetIndexBounds(ICalibrationTransformatorPtr transformator, double& first, double& last) = 0;
     virtual bool HasIndexBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
-    virtual ICalibrationTransformatorIndexBoundsCheckerPtr FindIndexBoundsChecker(
-        ICalibrationTransformatorPtr transformator) = 0;
+    virtual ICalibrationTransformatorIndexBoundsCheckerPtr
+    FindIndexBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
     virtual ICalibrationTransformatorPtr RemoveIndexBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
     virtual bool HasHPC(ICalibrationTransformatorPtr transformator) = 0;
     virtual ICalibrationTransformatorHPCPtr GetHPC(ICalibrationTransformatorPtr transformator) = 0;

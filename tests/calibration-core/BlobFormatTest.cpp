@@ -103,7 +103,8 @@ TEST_F(BlobFormatTest, DefaultTOFBlobIsHeadBlockAndExtensionHead) {
     CAL::CALIB_EXTENSION_BLOCK_INFO extension;
     extension.setU16(0, 0xBFAC);
     extension.setI32(4, -1);
-    const Bytes expected = head(1, 0) + Bytes(block.bytes, block.bytes + 40) + Bytes(extension.bytes, extension.bytes + 24);
+    const Bytes expected =
+        head(1, 0) + Bytes(block.bytes, block.bytes + 40) + Bytes(extension.bytes, extension.bytes + 24);
     ASSERT_EQ(68u, blob.size());
     EXPECT_EQ(expected, blob);
 
@@ -203,14 +204,14 @@ TEST_F(BlobFormatTest, TemperatureCompensatedTOFWritesAnExtensionOnlyForTwoOrMor
     EXPECT_EQ(2, constants->GetCompensationMode());
 
     Bytes ref;
-    serializer.SerializeRefToBlob(
-        boost::make_shared<BlockWritingTransformator>(
-            cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 0.5, {20.0, 21.0}, {1.5, 2.5},
-                                                                      cal::TemperatureCompensationMode(3)),
-            cal::createConstantsPhysicalTOF(0.25, 0.5)),
-        ref, 1, 0, 0, 0);
+    serializer.SerializeRefToBlob(boost::make_shared<BlockWritingTransformator>(
+                                      cal::createConstantsFunctionalTOF1TemperatureCompensation(
+                                          1, 2e11, 0.5, {20.0, 21.0}, {1.5, 2.5}, cal::TemperatureCompensationMode(3)),
+                                      cal::createConstantsPhysicalTOF(0.25, 0.5)),
+                                  ref, 1, 0, 0, 0);
     ASSERT_EQ(4u + 64u + 24u + 28u + 32u, ref.size());
-    const auto refBack = boost::dynamic_pointer_cast<Compensated>(serializer.DeserializeFromBlob(ref)->GetFunctionalConstants());
+    const auto refBack =
+        boost::dynamic_pointer_cast<Compensated>(serializer.DeserializeFromBlob(ref)->GetFunctionalConstants());
     EXPECT_EQ((std::vector<double>{20.0, 21.0}), refBack->GetTemperatures());
     EXPECT_EQ((std::vector<double>{1.5, 2.5}), refBack->GetCorrectionFactors());
     EXPECT_EQ(3, refBack->GetCompensationMode());
@@ -277,14 +278,10 @@ TEST_F(BlobFormatTest, HostileOffsetsCountsAndSizesAreRefused) {
         Bytes blob;
         std::string message;
     } cases[] = {
-        {tof2Temperatures(68, 65535, 16), kReadError},
-        {tof2Temperatures(0xFFFFFFFFu, 1, 8), kReadError},
-        {tof2Temperatures(0x80000000u, 2, 16), kReadError},
-        {tof2Temperatures(60, 2, 0), kReadError},
-        {plain + extension(0, 0, 0), dataInvalid},
-        {plain + extension(0xFFFFFFFFu, 0, 0), dataInvalid},
-        {plain + extension(20, 20, 65535), kReadError},
-        {plain + extension(20, 0xFFFFFFF0u, 1), kReadError},
+        {tof2Temperatures(68, 65535, 16), kReadError},      {tof2Temperatures(0xFFFFFFFFu, 1, 8), kReadError},
+        {tof2Temperatures(0x80000000u, 2, 16), kReadError}, {tof2Temperatures(60, 2, 0), kReadError},
+        {plain + extension(0, 0, 0), dataInvalid},          {plain + extension(0xFFFFFFFFu, 0, 0), dataInvalid},
+        {plain + extension(20, 20, 65535), kReadError},     {plain + extension(20, 0xFFFFFFF0u, 1), kReadError},
     };
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();

@@ -128,8 +128,8 @@ TEST(CalibrationUtilitiesTest, TextHeaderCarriesTheOutermostIndexBoundsAndTheHPC
               "minMass 100 maxMass 200 bUse 1 endCHPCData V3.0CTOFCalibrationConstants",
               text.substr(0, text.find("Constants") + 9));
 
-    const auto hpcOutside = boost::make_shared<StubHPC>(boost::make_shared<StubIndexBounds>(base(), 1, 2),
-                                                        std::vector<double>{1, 2});
+    const auto hpcOutside =
+        boost::make_shared<StubHPC>(boost::make_shared<StubIndexBounds>(base(), 1, 2), std::vector<double>{1, 2});
     cal::Transformation::SerializeTransformatorTemplate(hpcOutside, text);
     EXPECT_EQ(0u, text.find("V3.0CCalibrator 1 1 0 0 -2147483648 2147483647  V1.0CHPCData  Order 1"));
 
@@ -166,10 +166,10 @@ TEST(AddTemperatureCompensationInfoTest, HPCDecoratorsAreLookedThroughForTOF1And
     EXPECT_FALSE(boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTemperatureCompensation>(
         tof1->GetFunctionalConstants()));
 
-    const auto hpcTOF2 = boost::make_shared<StubHPC>(
-        boost::make_shared<BlockWritingTransformator>(cal::createConstantsFunctionalTOF2(),
-                                                      cal::createConstantsPhysicalTOF()),
-        std::vector<double>{1, 2});
+    const auto hpcTOF2 =
+        boost::make_shared<StubHPC>(boost::make_shared<BlockWritingTransformator>(cal::createConstantsFunctionalTOF2(),
+                                                                                  cal::createConstantsPhysicalTOF()),
+                                    std::vector<double>{1, 2});
     try {
         cal::addTemperatureCompensationInfo(hpcTOF2, info);
         ADD_FAILURE();

@@ -54,8 +54,8 @@ TEST(CalibBlobReadAccessTest, PositionsOutsideTheBlobRefuseEveryRead) {
     const std::vector<unsigned char> bytes(16, 7);
     CAL::CalibBlobReadAccess access(bytes.data(), bytes.data(), bytes.data() + bytes.size());
     unsigned char out[1] = {};
-    for (std::int64_t position : {std::int64_t(-1), std::int64_t(-4294967296LL), std::int64_t(17),
-                                  std::numeric_limits<std::int64_t>::max()}) {
+    for (std::int64_t position :
+         {std::int64_t(-1), std::int64_t(-4294967296LL), std::int64_t(17), std::numeric_limits<std::int64_t>::max()}) {
         access.Seek(position);
         EXPECT_FALSE(access.Read(out, 1)) << position;
         EXPECT_EQ(0u, access.GetRemaining()) << position;
@@ -227,33 +227,57 @@ TEST(LegacyBlocksWriterTest, WrongConstantsAndMissingReferenceDataGiveTheirTexts
         std::function<void()> call;
         std::string message;
     } cases[] = {
-        {[&] { CAL::TOFCalibrationBlock b; CCOConversionUtil::MapCCO2ZOR(b, tof2); },
+        {[&] {
+             CAL::TOFCalibrationBlock b;
+             CCOConversionUtil::MapCCO2ZOR(b, tof2);
+         },
          "mivo::calibration::CCOConversionUtil::MapCCO2ZOR: transformer->GetFunctionalConstants() is not of type "
          "ICalibrationConstantsFunctionalTOF1Ptr."},
-        {[&] { CAL::TOFCalibrationBlock b; CCOConversionUtil::MapCCO2ZOR(b, vindrelPhysical); },
+        {[&] {
+             CAL::TOFCalibrationBlock b;
+             CCOConversionUtil::MapCCO2ZOR(b, vindrelPhysical);
+         },
          "mivo::calibration::CCOConversionUtil::MapCCO2ZOR: transformer-GetPhysicalConstants() is not of type "
          "ICalibrationConstantsPhysicalTOF."},
-        {[&] { CAL::TOFCalibrationRefBlock b; CCOConversionUtil::MapCCO2ZOR(b, tof1); },
+        {[&] {
+             CAL::TOFCalibrationRefBlock b;
+             CCOConversionUtil::MapCCO2ZOR(b, tof1);
+         },
          "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(" + b62 +
              "TOFCalibrationRefBlock& constantsZOR, ICalibrationTransformatorConstPtr transformer ):" + b62 +
              "additional parameter interface missing"},
-        {[&] { CAL::TOF2CalibrationBlock b; CCOConversionUtil::MapCCO2ZOR(b, tof1); },
+        {[&] {
+             CAL::TOF2CalibrationBlock b;
+             CCOConversionUtil::MapCCO2ZOR(b, tof1);
+         },
          "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(TOF2CalibrationBlock& constantsZOR, "
          "ICalibrationTransformatorConstPtr transformer): transformer->GetFunctionalConstants() is not of type "
          "ICalibrationConstantsFunctionalTOF2"},
-        {[&] { CAL::TOF2CalibrationRefBlock b; CCOConversionUtil::MapCCO2ZOR(b, tof2); },
+        {[&] {
+             CAL::TOF2CalibrationRefBlock b;
+             CCOConversionUtil::MapCCO2ZOR(b, tof2);
+         },
          "CCOConversionUtil::MapCCO2ZOR(TOF2CalibrationRefBlock& constantsZOR, ICalibrationTransformatorConstPtr "
          "transformer): reference measurement mode info missing"},
-        {[&] { CAL::Tof2TempCorrCalibrationRefBlock b; CCOConversionUtil::MapCCO2ZOR(b, compensatedNoTemperatures); },
+        {[&] {
+             CAL::Tof2TempCorrCalibrationRefBlock b;
+             CCOConversionUtil::MapCCO2ZOR(b, compensatedNoTemperatures);
+         },
          "Invalid reference calibrator: no temperatures"},
-        {[&] { CAL::TOFCORRCalibrationBlock b; CCOConversionUtil::MapCCO2ZOR(b, tof1); },
+        {[&] {
+             CAL::TOFCORRCalibrationBlock b;
+             CCOConversionUtil::MapCCO2ZOR(b, tof1);
+         },
          "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(" + std::string(61, ' ') +
              "TOFCORRCalibrationBlock& constantsZOR, ICalibrationTransformatorConstPtr transformer )" +
              std::string(61, ' ') +
              "transformer->GetFunctionalConstants() is not of type "
              "ICalibrationConstantsFunctionalTemperatureCompensation" +
              std::string(36, ' ')},
-        {[&] { CAL::TOFCalibrationBlock b; CCOConversionUtil::MapTOFPhysicalConstants2ZOR(cal::createConstantsPhysicalLinear(), b); },
+        {[&] {
+             CAL::TOFCalibrationBlock b;
+             CCOConversionUtil::MapTOFPhysicalConstants2ZOR(cal::createConstantsPhysicalLinear(), b);
+         },
          "Physical constants not of type ICalibrationConstantsPhysicalTOF."},
     };
     for (const auto& c : cases)

@@ -78,16 +78,17 @@ public:
     mutable int choices = 0;
 
 protected:
-    calibration::ICalibrationTransformatorPtr createModel(Model model,
-                                                          const calibration::ICalibrationConstantsFunctionalPtr& f,
-                                                          const calibration::ICalibrationConstantsPhysicalPtr& p) const override {
+    calibration::ICalibrationTransformatorPtr
+    createModel(Model model, const calibration::ICalibrationConstantsFunctionalPtr& f,
+                const calibration::ICalibrationConstantsPhysicalPtr& p) const override {
         lastModel = model;
         ++choices;
         return boost::make_shared<BlockWritingTransformator>(f, p);
     }
-    calibration::ICalibrationTransformatorPtr createDecorator(calibration::Transformation::TransformatorDecorator,
-                                                              const calibration::ICalibrationTransformatorPtr& t,
-                                                              const calibration::ICalibrationPolynomialPtr&) const override {
+    calibration::ICalibrationTransformatorPtr
+    createDecorator(calibration::Transformation::TransformatorDecorator,
+                    const calibration::ICalibrationTransformatorPtr& t,
+                    const calibration::ICalibrationPolynomialPtr&) const override {
         ++decorations;
         return t;
     }

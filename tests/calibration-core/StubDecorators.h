@@ -22,7 +22,9 @@ public:
         : ICloneable(other), ICalibrationTransformatorDecorator(other), BlockWritingTransformator(other),
           m_inner(calibration::CloneTransformator(other.m_inner)), m_decoratedCalibMode(other.m_decoratedCalibMode) {}
 
-    boost::shared_ptr<calibration::ICloneable> Clone() const override { return boost::make_shared<StubDecorator>(*this); }
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<StubDecorator>(*this);
+    }
 
     calibration::ICalibrationTransformatorPtr GetDecoratedTransformator() const override { return m_inner; }
     void SetDecoratedTransformator(const calibration::ICalibrationTransformatorPtr& inner) override { m_inner = inner; }
@@ -46,7 +48,8 @@ public:
             ->GetBlobTypeId();
     }
     void SerializeToBlob(std::vector<unsigned char>& blob) const override {
-        boost::dynamic_pointer_cast<calibration::ICalibrationSerializationTransformators>(m_inner)->SerializeToBlob(blob);
+        boost::dynamic_pointer_cast<calibration::ICalibrationSerializationTransformators>(m_inner)->SerializeToBlob(
+            blob);
     }
     void SerializeDataToString(std::string& text) const override {
         boost::dynamic_pointer_cast<calibration::ICalibrationSerializationTransformators>(m_inner)
@@ -62,7 +65,9 @@ private:
 class StubPolynomial : public virtual calibration::ICalibrationPolynomial {
 public:
     explicit StubPolynomial(std::vector<double> coefficients = {}) : m_coefficients(std::move(coefficients)) {}
-    boost::shared_ptr<calibration::ICloneable> Clone() const override { return boost::make_shared<StubPolynomial>(*this); }
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<StubPolynomial>(*this);
+    }
     std::vector<double> GetCoefficients() const override { return m_coefficients; }
     double GetParentMass() const override { return 0; }
     void SetParentMass(const double&) override {}
@@ -105,7 +110,9 @@ class StubRawBounds : public StubDecorator, public virtual calibration::ICalibra
 public:
     StubRawBounds(const calibration::ICalibrationTransformatorPtr& inner, double lo, double hi)
         : StubDecorator(inner), m_lo(lo), m_hi(hi) {}
-    boost::shared_ptr<calibration::ICloneable> Clone() const override { return boost::make_shared<StubRawBounds>(*this); }
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<StubRawBounds>(*this);
+    }
     double GetMinRaw() const override { return m_lo; }
     void SetMinRaw(const double& v) override { m_lo = v; }
     double GetMaxRaw() const override { return m_hi; }

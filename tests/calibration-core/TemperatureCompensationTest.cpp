@@ -36,9 +36,8 @@ TEST(TemperatureCompensatorTest, EmptyInputsGiveNothingAndUncompensatedMeasureme
     CalibrationTemperatureCompensator compensator;
     const auto plain = transformator(cal::createConstantsFunctionalTOF1(1, 2e11, 0));
     EXPECT_FALSE(compensator.Compensate(plain));
-    const auto reference = transformator(
-        cal::createConstantsFunctionalTOF1TemperatureCompensation(100, 2.5e11, 0.5, {30}, {2.0},
-                                                                  cal::TemperatureCompensationMode(1)));
+    const auto reference = transformator(cal::createConstantsFunctionalTOF1TemperatureCompensation(
+        100, 2.5e11, 0.5, {30}, {2.0}, cal::TemperatureCompensationMode(1)));
     reference->SetMeasurementModeInfo(boost::make_shared<cal::Transformation::MeasurementModeInfo>(1, 0, 0, 0));
     compensator.SetReference(reference);
     EXPECT_FALSE(compensator.Compensate(cal::ICalibrationTransformatorConstPtr()));
@@ -59,9 +58,9 @@ TEST(TemperatureCompensatorTest, CompensatedMeasurementGetsTheAdaptedReferenceCo
     EXPECT_EQ(std::vector<double>{30}, compensator.GetReferenceTemperatures());
     EXPECT_EQ(std::vector<double>{2.0}, compensator.GetCorrectionFactors());
 
-    const auto measured = transformator(
-        cal::createConstantsFunctionalTOF1TemperatureCompensation(7, 1e12, 0, {25}, cal::TemperatureCompensationMode(2)),
-        0.125);
+    const auto measured = transformator(cal::createConstantsFunctionalTOF1TemperatureCompensation(
+                                            7, 1e12, 0, {25}, cal::TemperatureCompensationMode(2)),
+                                        0.125);
     const auto result = compensator.Compensate(measured);
     ASSERT_TRUE(result);
     const auto view = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalComputationQuadratic>(
@@ -113,12 +112,15 @@ TEST(AddTemperatureCompensationInfoTest, BuildsCompensatedConstantsAndKeepsTheIn
 TEST(AddTemperatureCompensationInfoTest, RefusesCompensatedAndUnsupportedTransformators) {
     cal::TemperatureCompensationInfo info;
     info.temperatures = {25};
-    const auto compensatedTOF = transformator(
-        cal::createConstantsFunctionalTOF1TemperatureCompensation(0, 1e12, 0, {1}, cal::TemperatureCompensationMode(2)));
-    EXPECT_EQ("Already contains temp-comp info.", mivo::test::errorTextOf<std::runtime_error>([&] { cal::addTemperatureCompensationInfo(compensatedTOF, info); }));
+    const auto compensatedTOF = transformator(cal::createConstantsFunctionalTOF1TemperatureCompensation(
+        0, 1e12, 0, {1}, cal::TemperatureCompensationMode(2)));
+    EXPECT_EQ("Already contains temp-comp info.", mivo::test::errorTextOf<std::runtime_error>([&] {
+                  cal::addTemperatureCompensationInfo(compensatedTOF, info);
+              }));
     const auto vindrel = boost::make_shared<BlockWritingTransformator>(cal::createConstantsFunctionalVindrel(),
                                                                        cal::createConstantsPhysicalVindrel());
-    EXPECT_EQ("Non-supported strategy.", mivo::test::errorTextOf<std::runtime_error>([&] { cal::addTemperatureCompensationInfo(vindrel, info); }));
+    EXPECT_EQ("Non-supported strategy.",
+              mivo::test::errorTextOf<std::runtime_error>([&] { cal::addTemperatureCompensationInfo(vindrel, info); }));
 }
 
 TEST(GetTemperatureCompensationInfoTest, ModeZeroHidesTheVectorsAndOtherModesShowThem) {

@@ -75,8 +75,8 @@ TEST_F(TextFormatTest, VersionsOneToThreeReadAndOthersAreRefused) {
     const std::string data = kTOFData + "trailing text is not read";
     EXPECT_EQ(0.0, serializer.DeserializeFromString("V1.0CCalibrator 1 100 " + data)->GetIndexOffset());
     EXPECT_EQ(7.0, serializer.DeserializeFromString("V2.0CCalibrator 1 109 7 0 1 2 " + data)->GetIndexOffset());
-    EXPECT_EQ(-3.0, serializer.DeserializeFromString("V3.0CCalibrator 1 1 -3 5 1 2" + kEmptyHPC + data)
-                        ->GetIndexOffset());
+    EXPECT_EQ(-3.0,
+              serializer.DeserializeFromString("V3.0CCalibrator 1 1 -3 5 1 2" + kEmptyHPC + data)->GetIndexOffset());
     const std::string prefix = "mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization::";
     for (const std::string token : {"V4.0CCalibrator", "v3.0CCalibrator", "V3.0CCalibratorX", ""})
         EXPECT_EQ(prefix + "GetStringVersionNumberOfStringPrefix: Version id not supported.",
@@ -126,8 +126,9 @@ TEST_F(TextFormatTest, TemperatureCompensatedTOF2SectionTakesBothPrefixForms) {
     const std::string constants = " 0 1 1 1000000000000 0 0 0 -1 2 V1.0VectorDouble 1 0 V1.0VectorDouble 1 25 "
                                   "V1.0VectorDouble 0 ";
     const std::string header = "V1.0CCalibrator 13 1 ";
-    for (const std::string prefix : {"V1.0CTOF2TemperatureCompensatedCalibrationConstants V1.0CTOF2CalibrationConstants",
-                                     "V1.0CTOF2CalibrationConstants"}) {
+    for (const std::string prefix :
+         {"V1.0CTOF2TemperatureCompensatedCalibrationConstants V1.0CTOF2CalibrationConstants",
+          "V1.0CTOF2CalibrationConstants"}) {
         const auto back = serializer.DeserializeFromString(header + prefix + constants);
         const auto compensated = boost::dynamic_pointer_cast<Compensated>(back->GetFunctionalConstants());
         ASSERT_TRUE(compensated) << prefix;
@@ -149,8 +150,9 @@ TEST_F(TextFormatTest, TemperatureCompensatedTOF2SectionTakesBothPrefixForms) {
 
 TEST_F(TextFormatTest, HPCBlockErrors) {
     const std::string header = "V3.0CCalibrator 1 1 0 0 0 0 ";
-    const std::string hpc = "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringHPC: "
-                            "Hpc Deserialization failed: ";
+    const std::string hpc =
+        "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringHPC: "
+        "Hpc Deserialization failed: ";
     EXPECT_EQ(hpc + "wrong version number. Should be 'V1.0CHPCData', but is V2.0CHPCData",
               readError(header + "V2.0CHPCData Order 0" + kTOFData));
     std::string wrongEnd = kEmptyHPC;
@@ -166,7 +168,7 @@ TEST_F(TextFormatTest, TruncatedAndMalformedTextsAreRefused) {
     const std::size_t dataEnd = text.find(kTOFData) + kTOFData.size() - 1;
     for (std::size_t size = 0; size < dataEnd; ++size) {
         if (text[size] != ' ' && size > 0 && text[size - 1] != ' ')
-            continue;  // cut between tokens or right after one
+            continue; // cut between tokens or right after one
         const std::string cut = text.substr(0, size);
         EXPECT_NE("<no error>", readError(cut)) << "'" << cut << "'";
     }
@@ -180,7 +182,8 @@ TEST_F(TextFormatTest, TruncatedAndMalformedTextsAreRefused) {
         "V1.0CCalibrator 13 1 V1.0CTOF2CalibrationConstants 0 1 0 1e12 0 0 0 -1 2 V1.0VectorDouble -5",
         "V1.0CCalibrator 13 1 V1.0CTOF2CalibrationConstants 0 1 0 1e12 0 0 0 -1 2 V1.0VectorDouble 2147483647 1",
         "V3.0CCalibrator 1 1 0 0 0 0 V1.0CHPCData Order 0 vCoeff V1.0VectorDouble 0 c2 0 c0 0 minMass 0 maxMass 0 "
-        "bUse 2 endCHPCData " + kTOFData,
+        "bUse 2 endCHPCData " +
+            kTOFData,
     };
     for (const auto& t : spoiled)
         EXPECT_NE("<no error>", readError(t)) << t;

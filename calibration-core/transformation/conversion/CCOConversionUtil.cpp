@@ -64,10 +64,10 @@ ICalibrationTransformatorPtr tofFromBlock(const Block& block, const ICalibration
 template <class Block>
 ICalibrationTransformatorPtr tof2FromBlock(const Block& block, const ICalibrationTransformatorFactoryPtr& factory) {
     typedef CAL::TOF2Fields F;
-    return orNewFactory(factory)->createTransformator(
-        createConstantsFunctionalTOF2(block.f64(F::C0), block.f64(F::C1), block.f64(F::C2), block.f64(F::C3),
-                                      block.f64(F::DM)),
-        tofPhysical(block));
+    return orNewFactory(factory)->createTransformator(createConstantsFunctionalTOF2(block.f64(F::C0), block.f64(F::C1),
+                                                                                    block.f64(F::C2), block.f64(F::C3),
+                                                                                    block.f64(F::DM)),
+                                                      tofPhysical(block));
 }
 
 TemperatureCompensationMode modeOf(int mode) { return static_cast<TemperatureCompensationMode>(mode); }
@@ -76,15 +76,15 @@ TemperatureCompensationMode modeOf(int mode) { return static_cast<TemperatureCom
 template <class Block>
 void fillTOF(Block& block, const ICalibrationTransformatorConstPtr& transformator) {
     typedef CAL::TOFFields F;
-    const auto physical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(
-        transformator->GetPhysicalConstants());
+    const auto physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(transformator->GetPhysicalConstants());
     if (!physical)
         invalid("mivo::calibration::CCOConversionUtil::MapCCO2ZOR: transformer-GetPhysicalConstants() is not of type "
                 "ICalibrationConstantsPhysicalTOF.");
     block.setF64(F::TIME_DELAY, physical->GetTimeDelay());
     block.setF64(F::TIME_BASE, physical->GetTimeBase());
-    const auto functional = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(
-        transformator->GetFunctionalConstants());
+    const auto functional =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(transformator->GetFunctionalConstants());
     if (!functional)
         invalid("mivo::calibration::CCOConversionUtil::MapCCO2ZOR: transformer->GetFunctionalConstants() is not of "
                 "type ICalibrationConstantsFunctionalTOF1Ptr.");
@@ -115,14 +115,14 @@ void fillTOF2Functional(Block& block, const ICalibrationConstantsFunctionalTOF2P
 // The _TOF2_CAL_PARAM filling, shared by the TOF2 blocks that reuse its checks.
 template <class Block>
 void fillTOF2(Block& block, const ICalibrationTransformatorConstPtr& transformator) {
-    const auto physical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(
-        transformator->GetPhysicalConstants());
+    const auto physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(transformator->GetPhysicalConstants());
     if (!physical)
         invalid(std::string(kTOF2Head) +
                 "transformer->GetPhysicalConstants() is not of type ICalibrationConstantsPhysicalTOF");
     fillTOF2Physical(block, physical);
-    const auto functional = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(
-        transformator->GetFunctionalConstants());
+    const auto functional =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(transformator->GetFunctionalConstants());
     if (!functional)
         invalid(std::string(kTOF2Head) +
                 "transformer->GetFunctionalConstants() is not of type ICalibrationConstantsFunctionalTOF2");
@@ -215,8 +215,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const Tof2TempCorrCal
     const auto functional = createConstantsFunctionalTOF2TemperatureCompensation(
         h.f64(H::C0), h.f64(H::C1), h.f64(H::C2), h.f64(H::C3), h.f64(H::DM), block.temperatures,
         block.correctionFactors, modeOf(mode));
-    const ICalibrationTransformatorPtr result =
-        orNewFactory(factory)->createTransformator(functional, tofPhysical(h));
+    const ICalibrationTransformatorPtr result = orNewFactory(factory)->createTransformator(functional, tofPhysical(h));
     readKey(h, H::KEY, result);
     return result;
 }
@@ -235,19 +234,19 @@ void CCOConversionUtil::MapCCO2ZOR(TOFCalibrationBlock& block, ICalibrationTrans
 
 void CCOConversionUtil::MapCCO2ZOR(TOFCalibrationRefBlock& block, ICalibrationTransformatorConstPtr transformator) {
     typedef CAL::TOFFields F;
-    const std::string head = "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(" + blanks(62) +
-                             "TOFCalibrationRefBlock& constantsZOR, ICalibrationTransformatorConstPtr transformer ):" +
-                             blanks(62);
+    const std::string head =
+        "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(" + blanks(62) +
+        "TOFCalibrationRefBlock& constantsZOR, ICalibrationTransformatorConstPtr transformer ):" + blanks(62);
     const IMeasurementModeInfoPtr mode = transformator->GetMeasurementModeInfo();
     if (!mode)
         invalid(head + "additional parameter interface missing");
     writeKey(block, TOFCalibrationRefBlock::KEY, mode);
-    const auto physical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(
-        transformator->GetPhysicalConstants());
+    const auto physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(transformator->GetPhysicalConstants());
     if (!physical)
         invalid(head + "transformer->GetPhysicalConstants(): not a TOF calibrator");
-    const auto functional = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(
-        transformator->GetFunctionalConstants());
+    const auto functional =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(transformator->GetFunctionalConstants());
     if (!functional)
         invalid(head + "transformer->GetFunctionalConstants(): not a TOF calibrator");
     block.setF64(F::TIME_DELAY, physical->GetTimeDelay());
@@ -312,12 +311,12 @@ void CCOConversionUtil::MapCCO2ZOR(TOF2CalibrationRefBlock& block, ICalibrationT
     if (!mode)
         invalid(head + "reference measurement mode info missing");
     writeKey(block, TOF2CalibrationRefBlock::KEY, mode);
-    const auto physical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(
-        transformator->GetPhysicalConstants());
+    const auto physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(transformator->GetPhysicalConstants());
     if (!physical)
         invalid(head + "not a TOF calibrator (dynamic cast of physConsts to ICalibrationConstantsPhysicalTOF failed).");
-    const auto functional = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(
-        transformator->GetFunctionalConstants());
+    const auto functional =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(transformator->GetFunctionalConstants());
     if (!functional)
         invalid(head +
                 "not a TOF2 calibrator (dynamic cast of physConsts to ICalibrationConstantsFunctionalTOF2 failed).");
@@ -328,8 +327,8 @@ void CCOConversionUtil::MapCCO2ZOR(TOF2CalibrationRefBlock& block, ICalibrationT
 void CCOConversionUtil::MapCCO2ZOR(Tof2TempCorrCalibrationBlock& block,
                                    ICalibrationTransformatorConstPtr transformator) {
     typedef Tof2TempCorrCalibrationBlock::Head H;
-    const auto physical = boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(
-        transformator->GetPhysicalConstants());
+    const auto physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(transformator->GetPhysicalConstants());
     if (!physical)
         invalid("mivo::calibration::CCOConversionUtil::MapCCO2ZOR(Tof2TempCorrCalibrationBlock& constantsZOR, "
                 "ICalibrationTransformatorConstPtr transformer)" +
@@ -379,8 +378,7 @@ void CCOConversionUtil::MapCCO2ZOR(Tof2TempCorrCalibrationRefBlock& block,
     block.head.setI32(H::CORRECTION_TYPE, legacyTypeFromCompensationMode(compensationMode));
 }
 
-void CCOConversionUtil::MapCCO2ZOR(CALIB_EXTENSION_BLOCK_INFO& block, int calibMode,
-                                   std::uint32_t decoratedCalibMode) {
+void CCOConversionUtil::MapCCO2ZOR(CALIB_EXTENSION_BLOCK_INFO& block, int calibMode, std::uint32_t decoratedCalibMode) {
     block.setU32(CALIB_EXTENSION_BLOCK_INFO::MAGIC, CAL::CALIB_EXTENSION_BLOCK_INFO_MAGIC);
     block.setI32(CALIB_EXTENSION_BLOCK_INFO::CALIB_MODE, calibMode);
     block.setU32(CALIB_EXTENSION_BLOCK_INFO::DECORATED_CALIB_MODE, decoratedCalibMode);

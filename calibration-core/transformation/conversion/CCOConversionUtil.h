@@ -55,7 +55,8 @@ public:
     static void MapCCO2ZOR(Tof2TempCorrCalibrationBlock& block, ICalibrationTransformatorConstPtr transformator);
     static void MapCCO2ZOR(Tof2TempCorrCalibrationRefBlock& block, ICalibrationTransformatorConstPtr transformator);
     static void MapCCO2ZOR(CALIB_EXTENSION_BLOCK_INFO& block, int calibMode, std::uint32_t decoratedCalibMode);
-    static void MapCCO2ZOR(TofTempCorrCalibrationExtensionBlock& block, ICalibrationTransformatorConstPtr transformator);
+    static void MapCCO2ZOR(TofTempCorrCalibrationExtensionBlock& block,
+                           ICalibrationTransformatorConstPtr transformator);
     static void MapCCO2ZOR(TofTempCorrCalibrationRefExtensionBlock& block,
                            ICalibrationTransformatorConstPtr transformator);
 

@@ -160,8 +160,8 @@ CalibrationTransformatorFactory::createTransformatorTrap(const ICalibrationConst
     const double c2 = quadratic->GetC2();
     const double c1 = quadratic->GetC1();
     // NaN on either side fails the comparison and gives the quadratic model.
-    const TransformatorModel model = c1 * 1e-9 >= std::fabs(c2) ? TransformatorModel::VindrelLinear
-                                                                : TransformatorModel::VindrelQuadratic;
+    const TransformatorModel model =
+        c1 * 1e-9 >= std::fabs(c2) ? TransformatorModel::VindrelLinear : TransformatorModel::VindrelQuadratic;
     return createModel(model, functional, physical);
 }
 
@@ -188,17 +188,16 @@ CalibrationTransformatorFactory::createTransformatorIcr(const ICalibrationConsta
     const int mode = functional->GetCalibMode();
     switch (mode) {
     case 0:
-    case 4:
-        return createModel(TransformatorModel::FTMS04, functional, physical);
+    case 4: return createModel(TransformatorModel::FTMS04, functional, physical);
     case 1:
-    case 5:
-        return createModel(TransformatorModel::FTMS15, functional, physical);
+    case 5: return createModel(TransformatorModel::FTMS15, functional, physical);
     case 2:
-        MIVO_THROW(std::invalid_argument("CalibrationTransformatorFactory::createTransformatorIcr: mode 2 not supported"));
+        MIVO_THROW(
+            std::invalid_argument("CalibrationTransformatorFactory::createTransformatorIcr: mode 2 not supported"));
     case 3:
     case 6:
-        MIVO_THROW(
-            std::invalid_argument("CalibrationTransformatorFactory::createTransformatorIcr: mode 3 and 6 not supported"));
+        MIVO_THROW(std::invalid_argument(
+            "CalibrationTransformatorFactory::createTransformatorIcr: mode 3 and 6 not supported"));
     default:
         MIVO_THROW(std::runtime_error(
             "CalibrationTransformatorFactory::createTransformatorIcr: unknown ftms mode. Expected 0..6, but "

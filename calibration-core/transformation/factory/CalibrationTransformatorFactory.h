@@ -39,12 +39,14 @@ public:
                                                      const ICalibrationPolynomialPtr& polynomial) const override;
     // A direct caller's physical constants of another family (or none) are refused
     // with the "types differ" error, as the dispatch refuses them.
-    ICalibrationTransformatorPtr createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
-                                                        const ICalibrationConstantsPhysicalPtr& physical) const override;
+    ICalibrationTransformatorPtr
+    createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
+                           const ICalibrationConstantsPhysicalPtr& physical) const override;
     ICalibrationTransformatorPtr createTransformatorTof(double timeDelay, double timeBase, double c0, double c1,
                                                         double c2) const override;
-    ICalibrationTransformatorPtr createTransformatorTof2(const ICalibrationConstantsFunctionalPtr& functional,
-                                                         const ICalibrationConstantsPhysicalPtr& physical) const override;
+    ICalibrationTransformatorPtr
+    createTransformatorTof2(const ICalibrationConstantsFunctionalPtr& functional,
+                            const ICalibrationConstantsPhysicalPtr& physical) const override;
 
 protected:
     // Calls the model's (functional, physical) constructor; the constants have

@@ -30,14 +30,17 @@ ICalibrationTransformatorPtr tof2Model(const ICalibrationConstantsFunctionalPtr&
 } // namespace
 
 ICalibrationTransformatorPtr
-CalibrationTransformatorFactory::createModel(TransformatorModel model, const ICalibrationConstantsFunctionalPtr& functional,
+CalibrationTransformatorFactory::createModel(TransformatorModel model,
+                                             const ICalibrationConstantsFunctionalPtr& functional,
                                              const ICalibrationConstantsPhysicalPtr& physical) const {
     switch (model) {
-    case TransformatorModel::TOFLinear: return boost::make_shared<CalibrationTransformatorTOFLinear>(functional, physical);
+    case TransformatorModel::TOFLinear:
+        return boost::make_shared<CalibrationTransformatorTOFLinear>(functional, physical);
     case TransformatorModel::TOFQuadratic:
         return boost::make_shared<CalibrationTransformatorTOFQuadratic>(functional, physical);
     case TransformatorModel::TOF2Linear: return tof2Model<CalibrationTransformatorTOF2Linear>(functional, physical);
-    case TransformatorModel::TOF2Quadratic: return tof2Model<CalibrationTransformatorTOF2Quadratic>(functional, physical);
+    case TransformatorModel::TOF2Quadratic:
+        return tof2Model<CalibrationTransformatorTOF2Quadratic>(functional, physical);
     case TransformatorModel::TOF2Cubic: return tof2Model<CalibrationTransformatorTOF2Cubic>(functional, physical);
     default:
         // A model whose class is not part of this build yet.
@@ -46,13 +49,13 @@ CalibrationTransformatorFactory::createModel(TransformatorModel model, const ICa
     }
 }
 
-ICalibrationTransformatorPtr
-CalibrationTransformatorFactory::createDecorator(TransformatorDecorator decorator, const ICalibrationTransformatorPtr&,
-                                                 const ICalibrationPolynomialPtr&) const {
-    MIVO_THROW(std::logic_error(std::string("CalibrationTransformatorFactory: the decorator ") +
-                                (decorator == TransformatorDecorator::HPC ? "CalibrationTransformatorHPC"
-                                                                          : "CalibrationTransformatorPSD") +
-                                " is not available in this build."));
+ICalibrationTransformatorPtr CalibrationTransformatorFactory::createDecorator(TransformatorDecorator decorator,
+                                                                              const ICalibrationTransformatorPtr&,
+                                                                              const ICalibrationPolynomialPtr&) const {
+    MIVO_THROW(std::logic_error(
+        std::string("CalibrationTransformatorFactory: the decorator ") +
+        (decorator == TransformatorDecorator::HPC ? "CalibrationTransformatorHPC" : "CalibrationTransformatorPSD") +
+        " is not available in this build."));
 }
 
 }}} // namespace mivo::calibration::Transformation

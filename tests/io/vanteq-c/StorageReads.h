@@ -20,14 +20,18 @@ inline std::string lastError() {
     return buffer;
 }
 
-template <class T> int32_t readExport(uint64_t h, uint64_t id, T* dest);
-template <> inline int32_t readExport<double>(uint64_t h, uint64_t id, double* d) {
+template <class T>
+int32_t readExport(uint64_t h, uint64_t id, T* dest);
+template <>
+inline int32_t readExport<double>(uint64_t h, uint64_t id, double* d) {
     return vanteq_array_read_double(h, id, d);
 }
-template <> inline int32_t readExport<float>(uint64_t h, uint64_t id, float* d) {
+template <>
+inline int32_t readExport<float>(uint64_t h, uint64_t id, float* d) {
     return vanteq_array_read_float(h, id, d);
 }
-template <> inline int32_t readExport<uint32_t>(uint64_t h, uint64_t id, uint32_t* d) {
+template <>
+inline int32_t readExport<uint32_t>(uint64_t h, uint64_t id, uint32_t* d) {
     return vanteq_array_read_uint32(h, id, d);
 }
 

@@ -9,6 +9,7 @@
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq-c/StorageReads.h"
+#include "tests/io/vanteq/AnalysisFixture.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
@@ -72,6 +73,8 @@ void writeTOFAnalysis(TOFAnalysis& a, const cal::ICalibrationTransformatorPtr& r
     std::vector<unsigned char> refBlob;
     serializer.SerializeRefToBlob(reference, refBlob, 1, 2, 0, 0);
     analysis.header.referenceCalibrations.push_back(std::string(refBlob.begin(), refBlob.end()));
+    // A type no model has: the one reference the generator skips.
+    analysis.header.referenceCalibrations.push_back(ZorAnalysisWriter::calibrationBlob(5, 0, "x"));
     ZorSegment segment;
     analysis.blocks.push_back(segment);
     a.spectra = models();
@@ -120,7 +123,9 @@ TEST(TOFCalibrationEndToEnd, CacheRangesAndReferenceRowsComeFromTheModels) {
         cache = cacheFileOf(a.dir.path());
         log = err.finish();
     }
-    EXPECT_THAT(log, Not(HasSubstr("Skipping reference calibration")));
+    EXPECT_THAT(log, Not(HasSubstr("Skipping reference calibration #1 ")));
+    EXPECT_THAT(log,
+                HasSubstr("Skipping reference calibration #2 of the analysis header: no calibration model reads it."));
     CppSQLite3DB db;
     db.openFile(cache);
     EXPECT_EQ("1", column(db, "SELECT COUNT(*) FROM ReferenceTransformators"));
