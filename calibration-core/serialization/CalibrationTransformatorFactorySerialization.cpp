@@ -112,6 +112,31 @@ bool readExtensionHead(CAL::CalibBlobReadAccess& access, const ICalibrationTrans
     return true;
 }
 
+// The extension after a block: its head (a wrong magic gives reader's
+// idUnknown text), then, when bytes remain, the temperature block, applied to
+// temperature-compensated constants only (others keep theirs); nothing may follow.
+template <class Block, class IdUnknown, class Apply>
+void readExtension(CAL::CalibBlobReadAccess& access, const ICalibrationTransformatorPtr& transformator,
+                   const char* reader, IdUnknown idUnknown, Apply apply) {
+    if (access.GetRemaining() == 0)
+        return;
+    std::uint16_t magic = 0;
+    if (!readExtensionHead(access, transformator, magic))
+        MIVO_THROW(std::runtime_error(std::string(kSerialization) + reader + ": " + idUnknown(magic)));
+    if (access.GetRemaining() > 0) {
+        Block block;
+        CAL::ReadBlock(access, block);
+        if (const auto constants =
+                boost::dynamic_pointer_cast<TemperatureCompensated>(transformator->GetFunctionalConstants())) {
+            apply(block, *constants);
+            transformator->SetFunctionalConstants(constants);
+        }
+    }
+    if (!access.AtEnd())
+        MIVO_THROW(std::runtime_error(std::string(kSerialization) + reader +
+                                      ": Invalid serialization: data invalid. Was data written with newer software?"));
+}
+
 void appendHeadAndBlocks(std::vector<unsigned char>& out, const ICalibrationTransformatorPtr& transformator,
                          const ICalibrationSerializationTransformators& face) {
     CAL::CalibBlobWriteAccess access(out);
@@ -182,56 +207,29 @@ CalibrationTransformatorFactorySerialization::DeserializeFromBlob(const std::vec
 
 void CalibrationTransformatorFactorySerialization::DeserializeExtension(
     ReadAccess& access, const ICalibrationTransformatorPtr& transformator) const {
-    if (access.GetRemaining() == 0)
-        return;
-    std::uint16_t magic = 0;
-    if (!readExtensionHead(access, transformator, magic))
-        MIVO_THROW(std::runtime_error(std::string(kSerialization) +
-                                      "DeserializeExtension: invalid serialization: id unknown"));
-    if (access.GetRemaining() > 0) {
-        CAL::TofTempCorrCalibrationExtensionBlock block;
-        CAL::ReadBlock(access, block);
-        // Temperatures apply to temperature-compensated constants only; others keep theirs.
-        if (const auto constants =
-                boost::dynamic_pointer_cast<TemperatureCompensated>(transformator->GetFunctionalConstants())) {
-            constants->SetTemperatures(block.temperatures);
-            transformator->SetFunctionalConstants(constants);
-        }
-    }
-    if (!access.AtEnd())
-        MIVO_THROW(std::runtime_error(std::string(kSerialization) +
-                                      "DeserializeExtension: Invalid serialization: data invalid. Was data written "
-                                      "with newer software?"));
+    readExtension<CAL::TofTempCorrCalibrationExtensionBlock>(
+        access, transformator, "DeserializeExtension",
+        [](std::uint16_t) { return std::string("invalid serialization: id unknown"); },
+        [](const CAL::TofTempCorrCalibrationExtensionBlock& block, TemperatureCompensated& constants) {
+            constants.SetTemperatures(block.temperatures);
+        });
 }
 
 void CalibrationTransformatorFactorySerialization::DeserializeRefExtension(
     ReadAccess& access, const ICalibrationTransformatorPtr& transformator) const {
-    if (access.GetRemaining() == 0)
-        return;
-    std::uint16_t magic = 0;
-    if (!readExtensionHead(access, transformator, magic))
-        MIVO_THROW(std::runtime_error(std::string(kSerialization) +
-                                      "DeserializeRefExtension: invalid serialization: id unknown: Should be "
-                                      "CALIB_EXTENSION_BLOCK_INFO_MAGIC (" +
-                                      std::to_string(CAL::CALIB_EXTENSION_BLOCK_INFO_MAGIC) + ") but is " +
-                                      std::to_string(magic) + "."));
-    if (access.GetRemaining() > 0) {
-        CAL::TofTempCorrCalibrationRefExtensionBlock block;
-        CAL::ReadBlock(access, block);
-        if (const auto constants =
-                boost::dynamic_pointer_cast<TemperatureCompensated>(transformator->GetFunctionalConstants())) {
-            constants->SetCorrectionFactors(block.correctionFactors);
-            constants->SetTemperatures(block.temperatures);
+    readExtension<CAL::TofTempCorrCalibrationRefExtensionBlock>(
+        access, transformator, "DeserializeRefExtension",
+        [](std::uint16_t magic) {
+            return "invalid serialization: id unknown: Should be CALIB_EXTENSION_BLOCK_INFO_MAGIC (" +
+                   std::to_string(CAL::CALIB_EXTENSION_BLOCK_INFO_MAGIC) + ") but is " + std::to_string(magic) + ".";
+        },
+        [](const CAL::TofTempCorrCalibrationRefExtensionBlock& block, TemperatureCompensated& constants) {
+            constants.SetCorrectionFactors(block.correctionFactors);
+            constants.SetTemperatures(block.temperatures);
             // Kept as stored; the mode is checked where it is used.
-            constants->SetCompensationMode(static_cast<TemperatureCompensated::ENUM_TEMPERATURE_COMPENSATION_MODE>(
+            constants.SetCompensationMode(static_cast<TemperatureCompensated::ENUM_TEMPERATURE_COMPENSATION_MODE>(
                 block.head.i32(CAL::TofTempCorrCalibrationRefExtensionBlock::Head::MODE)));
-            transformator->SetFunctionalConstants(constants);
-        }
-    }
-    if (!access.AtEnd())
-        MIVO_THROW(std::runtime_error(std::string(kSerialization) +
-                                      "DeserializeRefExtension: Invalid serialization: data invalid. Was data written "
-                                      "with newer software?"));
+        });
 }
 
 // ---- writing ----

@@ -7,6 +7,8 @@
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
@@ -35,12 +37,7 @@ struct BlobFormatTest : ::testing::Test {
     CalibrationTransformatorFactorySerialization serializer{factory};
 
     std::string readError(const Bytes& blob) const {
-        try {
-            serializer.DeserializeFromBlob(blob);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "<no error>";
+        return mivo::test::errorTextOf<std::exception>([&] { serializer.DeserializeFromBlob(blob); });
     }
 };
 

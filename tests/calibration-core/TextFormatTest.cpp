@@ -6,6 +6,8 @@
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/serialization/TransformatorText.h"
 
+#include "tests/support/ErrorText.h"
+
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
 
@@ -31,12 +33,7 @@ struct TextFormatTest : ::testing::Test {
     CalibrationTransformatorFactorySerialization serializer{factory};
 
     std::string readError(const std::string& text) const {
-        try {
-            serializer.DeserializeFromString(text);
-        } catch (const std::exception& e) {
-            return e.what();
-        }
-        return "<no error>";
+        return mivo::test::errorTextOf<std::exception>([&] { serializer.DeserializeFromString(text); });
     }
 };
 
