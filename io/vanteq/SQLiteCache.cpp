@@ -151,7 +151,9 @@ void removeLeftoverPartialCaches(const fs::path& cachePath) {
     boost::system::error_code ec;
     std::vector<fs::path> leftovers;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-        if (isPartialCacheOf(it->path(), cachePath) && fs::symlink_status(it->path(), ec).type() == fs::regular_file)
+        boost::system::error_code statusError;
+        if (isPartialCacheOf(it->path(), cachePath) &&
+            fs::symlink_status(it->path(), statusError).type() == fs::regular_file)
             leftovers.push_back(it->path());
     }
     for (const fs::path& leftover : leftovers) {
