@@ -248,6 +248,33 @@ TEST_F(BlobFormatTest, EveryTOF2BlockRoundTrips) {
     }
 }
 
+TEST_F(BlobFormatTest, ReferenceExtensionKeepsAStoredModeAsItIs) {
+    Bytes ref;
+    serializer.SerializeRefToBlob(
+        boost::make_shared<BlockWritingTransformator>(
+            cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2e11, 0.5, {20.0, 21.0}, {1.5},
+                                                                      cal::TemperatureCompensationMode(1)),
+            cal::createConstantsPhysicalTOF(0.25, 0.5)),
+        ref, 1, 0, 0, 0);
+    ref[4 + 64 + 24 + 12] = 7;  // the mode field of the extension block
+    const auto back = serializer.DeserializeFromBlob(ref);
+    EXPECT_EQ(7, boost::dynamic_pointer_cast<Compensated>(back->GetFunctionalConstants())->GetCompensationMode());
+}
+
+TEST_F(BlobFormatTest, LegacyFacesHandOutObjectsThatLiveUntilReleased) {
+    Bytes blob;
+    serializer.SerializeToBlob(defaultTOF(), blob);
+    mivo::wyrlegacy::ICalibSerialization* legacy = serializer.CreateFromBlob(blob);
+    ASSERT_NE(nullptr, legacy);
+    Bytes again;
+    legacy->SerializeToBlob(again);
+    EXPECT_EQ(Bytes(blob.begin() + 4, blob.begin() + 44), again);
+    serializer.Release(legacy);
+    EXPECT_EQ(nullptr, serializer.CreateFromBlob(Bytes(4, 0xFF)));
+    EXPECT_EQ(nullptr, serializer.CreateRefCalibKey(blob));
+    serializer.ReleaseRefCalibKey(nullptr);
+}
+
 // Offsets and counts of damaged array blocks: each gives the read error or a
 // "data invalid" error, never a read outside the blob or a huge allocation.
 TEST_F(BlobFormatTest, HostileOffsetsCountsAndSizesAreRefused) {

@@ -157,6 +157,27 @@ TEST_F(TextFormatTest, HPCBlockErrors) {
     EXPECT_EQ(hpc + "suffix ID. Expected 'endCHPCData', but read 'endHPC'.", readError(header + wrongEnd + kTOFData));
 }
 
+TEST_F(TextFormatTest, WritersRefuseTransformatorsWithoutTheirFaces) {
+    EXPECT_EQ("mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization::SerializeToString("
+              "ICalibrationTransformatorPtr transformer, std::string& str): transformer is not of type "
+              "ICalibrationSerializationTransformators",
+              mivo::test::errorTextOf<std::invalid_argument>([&] {
+                  std::string text;
+                  serializer.SerializeToString(cal::ICalibrationTransformatorPtr(), text);
+              }));
+    std::ostringstream os;
+    cal::Transformation::SerializePraefixAndConstants(defaultTOF(), os);
+    EXPECT_EQ("V3.0CTOFCalibrationConstants 0 1 0 1000000000000 0 -1 ", os.str());
+    EXPECT_EQ("mivo::calibration::Transformation::SerializePraefixAndConstants( "
+              "mivo::calibration::ICalibrationTransformatorPtr transformer, std::ostringstream &  os ):\n" +
+                  std::string(12, '\t') + "transformator does not hold valid physical and functional constants",
+              mivo::test::errorTextOf<std::invalid_argument>([&] {
+                  std::ostringstream empty;
+                  cal::Transformation::SerializePraefixAndConstants(boost::make_shared<BlockWritingTransformator>(),
+                                                                    empty);
+              }));
+}
+
 // Every cut of a valid text, and texts with one field spoiled, raise errors
 // instead of building a transformator of zeros.
 TEST_F(TextFormatTest, TruncatedAndMalformedTextsAreRefused) {
