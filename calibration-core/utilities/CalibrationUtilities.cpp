@@ -56,6 +56,18 @@ ICalibrationTransformatorPtr remove(const ICalibrationTransformatorPtr& transfor
     return transformator;
 }
 
+// The found checker with both bounds set in place, or a new Checker around a deep copy of the chain.
+template <class Checker, class Face>
+ICalibrationTransformatorPtr setBounds(const boost::shared_ptr<Face>& found, const ICalibrationTransformatorPtr& chain,
+                                       double lower, double upper, void (Face::*setLower)(const double&),
+                                       void (Face::*setUpper)(const double&)) {
+    if (!found)
+        return boost::make_shared<Checker>(chain, lower, upper);
+    ((*found).*setLower)(lower);
+    ((*found).*setUpper)(upper);
+    return boost::dynamic_pointer_cast<ICalibrationTransformator>(found);
+}
+
 enum class ErrorKind { Absolute, AbsoluteWhereReferenced, Ppm };
 
 // n and the sum of squared errors over the first n points; false when the conversion fails.
@@ -163,12 +175,9 @@ double CalibrationUtilities::GetMassErrorStdDevPpm(ICalibrationTransformatorPtr 
 
 ICalibrationTransformatorPtr CalibrationUtilities::SetRawBounds(ICalibrationTransformatorPtr transformator,
                                                               double minRaw, double maxRaw) {
-    if (const auto checker = FindRawBoundsChecker(transformator)) {
-        checker->SetMinRaw(minRaw);
-        checker->SetMaxRaw(maxRaw);
-        return boost::dynamic_pointer_cast<ICalibrationTransformator>(checker);
-    }
-    return boost::make_shared<Transformation::CalibrationTransformatorRawBoundsChecker>(transformator, minRaw, maxRaw);
+    return setBounds<Transformation::CalibrationTransformatorRawBoundsChecker>(
+        FindRawBoundsChecker(transformator), transformator, minRaw, maxRaw,
+        &ICalibrationTransformatorRawBoundsChecker::SetMinRaw, &ICalibrationTransformatorRawBoundsChecker::SetMaxRaw);
 }
 
 bool CalibrationUtilities::GetRawBounds(ICalibrationTransformatorPtr transformator, double& minRaw, double& maxRaw) {
@@ -200,12 +209,10 @@ ICalibrationTransformatorPtr CalibrationUtilities::SetIndexBounds(ICalibrationTr
 
 ICalibrationTransformatorPtr CalibrationUtilities::SetIndexBounds(ICalibrationTransformatorPtr transformator,
                                                                 double first, double last) {
-    if (const auto checker = FindIndexBoundsChecker(transformator)) {
-        checker->SetMinIndex(first);
-        checker->SetMaxIndex(last);
-        return boost::dynamic_pointer_cast<ICalibrationTransformator>(checker);
-    }
-    return boost::make_shared<Transformation::CalibrationTransformatorIndexBoundsChecker>(transformator, first, last);
+    return setBounds<Transformation::CalibrationTransformatorIndexBoundsChecker>(
+        FindIndexBoundsChecker(transformator), transformator, first, last,
+        &ICalibrationTransformatorIndexBoundsChecker::SetMinIndex,
+        &ICalibrationTransformatorIndexBoundsChecker::SetMaxIndex);
 }
 
 bool CalibrationUtilities::GetIndexBounds(ICalibrationTransformatorPtr transformator, int& first, int& last) {
