@@ -1,12 +1,15 @@
 // Time-of-flight calibrations end to end: synthetic analyses whose spectra and
-// reference calibrations carry TOF and TOF2 blobs written by the serializer; the
-// cache's acquisition ranges and reference rows, and the m/z arrays of the C
-// interface, against the models' own values.
+// reference calibrations carry TOF and TOF2 blobs written by the serializer, also
+// with high-precision and post-source-decay corrections; the cache's acquisition
+// ranges and reference rows, and the m/z arrays of the C interface, against the
+// models' own values.
 #include "io/vanteq-c/vanteq.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq-c/StorageReads.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
@@ -14,6 +17,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
+#include <boost/make_shared.hpp>
 #include <boost/math/special_functions/round.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -48,6 +52,13 @@ std::vector<CalibratedModel> models() {
          factory.createTransformator(cal::createConstantsFunctionalTOF2TemperatureCompensation(
                                          0, 1e6, 1e-3, 0, 0, {25, 26}, cal::TemperatureCompensationMode(2)),
                                      physical)},
+        {"HPC over TOF",
+         factory.createTransformator(cal::createConstantsFunctionalTOF1(0.0, 1e6, 0.0), physical,
+                                     boost::make_shared<cal::Transformation::CalibrationPolynomialHPC>(
+                                         std::vector<double>{0.5, 1e-3}, 0.0, 0.0, 90.0, 200.0))},
+        // f(a) = 0.5 + 0.1 sqrt(a) + 0.99 a on the apparent masses of indices 0 to 11.
+        {"PSD over TOF", factory.createTransformatorPsd(1e4, 10.0, 0.0, 1e6, 0.0, 1.0, 1.0, 150.0, 150.0, 0, 11,
+                                                        {0.5, 0.1, 0.99}, {0, 0, 0})},
     };
 }
 
