@@ -53,7 +53,7 @@ public:
     // The compensation raises this message when set.
     std::string compensationFailure;
 
-    mutable std::vector<TransformatorPtr> compensatedReferences;
+    mutable std::vector<TransformatorPtr> compensatedReferences, compensatedMeasured;
     mutable int factoryCalls = 0;
 
     TransformatorPtr fromBlob(const std::vector<unsigned char>& blob) const override {
@@ -84,7 +84,8 @@ public:
     Compensation compensationTo(const TransformatorPtr& reference) const override {
         compensatedReferences.push_back(reference);
         const std::string failure = compensationFailure;
-        return [failure, reference](const TransformatorPtr& measured) -> TransformatorPtr {
+        return [this, failure, reference](const TransformatorPtr& measured) -> TransformatorPtr {
+            compensatedMeasured.push_back(measured);
             if (!failure.empty())
                 throw std::invalid_argument(failure);
             return model(reference->GetCalibrationStrategy(), "compensated", reference->GetFunctionalConstants(),
