@@ -129,6 +129,18 @@ struct AmiStream {
     io::AmiObjectStream in;
 };
 
+// The message of what read raises on the record's bytes, or "no failure".
+template <class Read>
+std::string failureOf(const AmiBytes& bytes, const FakeServices& services, Read read) {
+    AmiStream s(bytes, services);
+    try {
+        read(s.in);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no failure";
+}
+
 }} // namespace mivo::test
 
 namespace mivo { namespace test {

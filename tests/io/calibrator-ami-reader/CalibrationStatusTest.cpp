@@ -14,21 +14,11 @@ namespace mivo { namespace io { namespace {
 using ::testing::HasSubstr;
 using test::AmiBytes;
 using test::AmiStream;
+using test::failureOf;
 using test::logLine;
 using test::logOf;
 
 const std::string statusLogger = "mivo.io.amiReader.calibrationStatus";
-
-template <class Read>
-std::string failureOf(const AmiBytes& bytes, const test::FakeServices& services, Read read) {
-    AmiStream s(bytes, services);
-    try {
-        read(s.in);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 TEST(CalibrationStatus, ReadableVersionsStoreTheirFieldsAndConsumeExactlyTheirBytes) {
     test::FakeServices services;

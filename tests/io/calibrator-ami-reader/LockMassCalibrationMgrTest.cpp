@@ -16,21 +16,11 @@ using mivo::calibration::ICalibrationTransformatorPtr;
 using ::testing::HasSubstr;
 using test::AmiBytes;
 using test::AmiStream;
+using test::failureOf;
 using test::amiLockMassCalibration;
 using test::amiLockMassManager;
 using test::logLine;
 using test::logOf;
-
-template <class Read>
-std::string failureOf(const AmiBytes& bytes, const test::FakeServices& services, Read read) {
-    AmiStream s(bytes, services);
-    try {
-        read(s.in);
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 class LockMassTest : public ::testing::Test {
 protected:
