@@ -15,7 +15,7 @@ namespace {
 class CalibrationCoreServices : public TransformatorServices {
 public:
     TransformatorPtr fromBlob(const std::vector<unsigned char>& blob) const override {
-        return mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization().DeserializeFromBlob(blob);
+        return serialization_->DeserializeFromBlob(blob);
     }
 
     TransformatorPtr fromText(const std::string&) const override {
@@ -33,6 +33,11 @@ public:
             MIVO_THROW(std::runtime_error("no temperature compensator is built"));
         };
     }
+
+private:
+    // Read-only once made, so one serializer serves every reader and thread.
+    const mivo::calibration::ICalibrationTransformatorFactorySerializationPtr serialization_{
+        new mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization()};
 };
 
 } // namespace
