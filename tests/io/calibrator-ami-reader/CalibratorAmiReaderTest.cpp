@@ -17,12 +17,6 @@
 #include <sstream>
 #include <stdexcept>
 
-// Every logger of the test program down to TRACE on the console.
-extern "C" __attribute__((visibility("default"), used)) void mivo_logging_get_logconf(std::string* out) {
-    *out = "<mivo-logconf><sink name=\"console\" class=\"mivo.logging.ConsoleSink\" level=\"TRACE\"/>"
-           "<root level=\"TRACE\"><sink ref=\"console\"/></root></mivo-logconf>";
-}
-
 namespace mivo { namespace io { namespace {
 
 namespace fs = boost::filesystem;
