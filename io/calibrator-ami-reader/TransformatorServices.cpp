@@ -1,16 +1,18 @@
-// The calibration model core behind the reader's services. Blobs go to the factory
-// serialization; the text reader, the factory's model choice and the compensator are
-// not linked into this library yet, so those three refuse with a plain error.
+// The calibration model core behind the reader's services: the factory serialization
+// for blobs and texts, the transformator factory for constants, and a default
+// temperature compensator that is copied for every compensation and never changed.
 #include "io/calibrator-ami-reader/TransformatorServices.h"
 
+#include "calibration-core/Clone.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
-#include "diagnostics/ThrowHelpers.h"
-
-#include <stdexcept>
+#include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
+#include "calibration-core/transformation/temperature_compensation.h"
 
 namespace mivo { namespace io {
 
 namespace {
+
+namespace cal = mivo::calibration;
 
 class CalibrationCoreServices : public TransformatorServices {
 public:
@@ -18,26 +20,28 @@ public:
         return serialization_->DeserializeFromBlob(blob);
     }
 
-    TransformatorPtr fromText(const std::string&) const override {
-        MIVO_THROW(std::runtime_error("no reader of transformator texts is built"));
+    TransformatorPtr fromText(const std::string& text) const override {
+        return serialization_->DeserializeFromString(text);
     }
 
-    TransformatorPtr fromConstants(const mivo::calibration::ICalibrationConstantsFunctionalPtr&,
-                                   const mivo::calibration::ICalibrationConstantsPhysicalPtr&) const override {
-        MIVO_THROW(std::runtime_error("CalibrationTransformatorFactory::createTransformator: invalid transformator: "
-                                      "type unknown"));
+    TransformatorPtr fromConstants(const cal::ICalibrationConstantsFunctionalPtr& functional,
+                                   const cal::ICalibrationConstantsPhysicalPtr& physical) const override {
+        return cal::Transformation::CalibrationTransformatorFactory().createTransformator(functional, physical);
     }
 
-    Compensation compensationTo(const TransformatorPtr&) const override {
-        return [](const TransformatorPtr&) -> TransformatorPtr {
-            MIVO_THROW(std::runtime_error("no temperature compensator is built"));
-        };
+    Compensation compensationTo(const TransformatorPtr& reference) const override {
+        const cal::ICalibrationTemperatureCompensatorPtr compensator =
+            cal::Clone<cal::ICalibrationTemperatureCompensator>(defaultCompensator_);
+        compensator->SetReference(reference);
+        return [compensator](const TransformatorPtr& measured) { return compensator->Compensate(measured); };
     }
 
 private:
-    // Read-only once made, so one serializer serves every reader and thread.
-    const mivo::calibration::ICalibrationTransformatorFactorySerializationPtr serialization_{
-        new mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization()};
+    // Both are only read once made, so one of each serves every reader and thread.
+    const cal::ICalibrationTransformatorFactorySerializationPtr serialization_{
+        new cal::Transformation::CalibrationTransformatorFactorySerialization()};
+    const cal::ICalibrationTemperatureCompensatorPtr defaultCompensator_{
+        new cal::TemperatureCompensation::CalibrationTemperatureCompensator()};
 };
 
 } // namespace

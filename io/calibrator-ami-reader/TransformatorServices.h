@@ -31,8 +31,8 @@ public:
     // The model the factory chooses for the two constants; the factory's errors propagate.
     virtual TransformatorPtr fromConstants(const mivo::calibration::ICalibrationConstantsFunctionalPtr& functional,
                                            const mivo::calibration::ICalibrationConstantsPhysicalPtr& physical) const = 0;
-    // A fresh default compensator given the reference; its failures propagate from here,
-    // those of the compensation itself from the returned function.
+    // A copy of the default compensator given the reference; its failures propagate from
+    // here, those of the compensation itself from the returned function.
     virtual Compensation compensationTo(const TransformatorPtr& reference) const = 0;
 };
 
