@@ -1,6 +1,6 @@
 // What the re-calibration file reader needs of the calibration model core, behind one
 // small interface: transformators from blobs and texts, models from constants, and the
-// temperature compensation against a reference. The reader reaches the core only here.
+// temperature compensation against a reference. Transformators are made only here.
 #pragma once
 
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
