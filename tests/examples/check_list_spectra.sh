@@ -24,21 +24,22 @@ for run in first second; do
   diff "$work/expected" "$work/out" || fail "$run run's output differs from the README"
 done
 
+# Runs the example on an analysis that must fail: status 1, nothing on standard output,
+# and a standard-error line matching the pattern (grep -x).
+expect_failure() {
+  local analysis="$1" pattern="$2" status=0
+  "$example" "$analysis" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" = 1 ] || fail "$analysis exits with $status"
+  grep -qx -- "$pattern" "$work/err" || { cat "$work/err"; fail "$analysis's error text"; }
+  [ ! -s "$work/out" ] || fail "$analysis prints spectra"
+}
+
 # No analysis: no cache name, and the library's text.
-status=0
-"$example" "$work/missing" >"$work/out" 2>"$work/err" || status=$?
-[ "$status" = 1 ] || fail "missing analysis exits with $status"
-grep -qxF "list_spectra: the cache of the analysis: Specified ZOR path '$work/missing' doesn't exist." "$work/err" ||
-  { cat "$work/err"; fail "missing analysis's error text"; }
-[ ! -s "$work/out" ] || fail "missing analysis prints spectra"
+expect_failure "$work/missing" "list_spectra: the cache of the analysis: Specified ZOR path '$work/missing' doesn't exist\."
 
 # A calibration no model reads: the first m/z read fails, before any line is printed.
 mkdir "$work/uncalibrated"
 "$writer" --uncalibrated "$work/uncalibrated"
-status=0
-"$example" "$work/uncalibrated" >"$work/out" 2>"$work/err" || status=$?
-[ "$status" = 1 ] || fail "uncalibrated analysis exits with $status"
-grep -qx "list_spectra: reading m/z: .*calibration 1 of spectrum 1 yields no transformator.*" "$work/err" ||
-  { cat "$work/err"; fail "uncalibrated analysis's error text"; }
-[ ! -s "$work/out" ] || fail "uncalibrated analysis prints spectra"
+expect_failure "$work/uncalibrated" \
+  "list_spectra: reading m/z: .*: calibration 1 of spectrum 1 yields no transformator (its model is not supported)"
 echo "list_spectra: README output and both failures as expected"
