@@ -54,6 +54,7 @@ private:
     void DeserializeRefExtension(ReadAccess& access, const ICalibrationTransformatorPtr& transformator) const;
 
     ICalibrationTransformatorPtr DeserializeFromStringTOF(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringTOFTempComp(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2TempComp(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringPSD(std::istringstream& is) const;

@@ -49,6 +49,7 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::Deser
     switch (strategy) {
     case CalibrationStrategy::TOF: return DeserializeFromStringTOF(is);
     case CalibrationStrategy::PSD: return DeserializeFromStringPSD(is);
+    case CalibrationStrategy::TOF_TEMPERATURE_COMPENSATED: return DeserializeFromStringTOFTempComp(is);
     case CalibrationStrategy::TOF2: return DeserializeFromStringTOF2(is);
     case CalibrationStrategy::TOF2_TEMPERATURE_COMPENSATED: return DeserializeFromStringTOF2TempComp(is);
     default:
@@ -78,6 +79,27 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringTOF(std::istr
                                       "missing or not numbers."));
     return m_factory->createTransformator(createConstantsFunctionalTOF1(c0, c1, c2, calibMode),
                                           createConstantsPhysicalTOF(timeDelay, timeBase));
+}
+
+// A temperature-compensated TOF1 model writes the TOF prefix in front of its
+// physical constants and its compensated functional constants; reading it
+// back keeps the temperatures, factors and mode a spectrum was compensated with.
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactorySerialization::DeserializeFromStringTOFTempComp(std::istringstream& is) const {
+    std::string token;
+    is >> token;
+    if (!isTOFPrefix(token))
+        MIVO_THROW(std::runtime_error(
+            "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringTOFTempComp: "
+            "Calibration deserialization failed: invalid calibration constants prefix string: Expected one of "
+            "'V1.0CTOFCalibrationConstants', 'V2.0CTOFCalibrationConstants', 'V3.0CTOFCalibrationConstants', but "
+            "read '" +
+            token + "'."));
+    const ICalibrationConstantsPhysicalPtr physical = createConstantsPhysicalTOF();
+    const ICalibrationConstantsFunctionalPtr functional =
+        createConstantsFunctionalTOF1TemperatureCompensation(0, 1, 0, {}, TemperatureCompensationMode(0));
+    readConstantsPair(restOfLine(is), physical, functional);
+    return m_factory->createTransformator(functional, physical);
 }
 
 ICalibrationTransformatorPtr

@@ -86,6 +86,8 @@ void writeTOFAnalysis(TOFAnalysis& a, const cal::ICalibrationTransformatorPtr& r
     analysis.header.referenceCalibrations.push_back(std::string(refBlob.begin(), refBlob.end()));
     // A type no model has: the one reference the generator skips.
     analysis.header.referenceCalibrations.push_back(ZorAnalysisWriter::calibrationBlob(5, 0, "x"));
+    // A TOF reference cut short: skipped with its read error, the generation goes on.
+    analysis.header.referenceCalibrations.push_back(ZorAnalysisWriter::calibrationBlob(1, 0, "abc"));
     ZorSegment segment;
     analysis.blocks.push_back(segment);
     a.spectra = models();
@@ -137,6 +139,7 @@ TEST(TOFCalibrationEndToEnd, CacheRangesAndReferenceRowsComeFromTheModels) {
     EXPECT_THAT(log, Not(HasSubstr("Skipping reference calibration #1 ")));
     EXPECT_THAT(log,
                 HasSubstr("Skipping reference calibration #2 of the analysis header: no calibration model reads it."));
+    EXPECT_THAT(log, HasSubstr("Skipping reference calibration #3 of the analysis header: "));
     CppSQLite3DB db;
     db.openFile(cache);
     EXPECT_EQ("1", column(db, "SELECT COUNT(*) FROM ReferenceTransformators"));
