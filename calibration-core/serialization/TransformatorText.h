@@ -1,6 +1,6 @@
-// The writer of the versioned transformator text: the calibrator header with the
-// index bounds of the chain's index checker, the HPC block of the chain's HPC
-// decorator, then the data part of the model under the HPC decorator.
+// Writers of the versioned transformator text: the whole text of a
+// transformator (header, HPC block, data section) and the data section made of
+// a prefix and the constants' texts.
 #pragma once
 
 #include "calibration-core/transformation/ICalibrationTransformator.h"
@@ -10,11 +10,10 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-// Replaces text with the whole text of the chain. A transformator without the
-// serialization face raises std::invalid_argument.
-void SerializeTransformatorTemplate(ICalibrationTransformatorConstPtr transformator, std::string& text);
+// Replaces text with the whole text form of the transformator.
+void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& transformator, std::string& text);
 
-// The data part of the models that write their prefix and both constants texts.
+// The prefix, a blank, the physical and then the functional constants' texts.
 void SerializePraefixAndConstants(ICalibrationTransformatorPtr transformator, std::ostringstream& os);
 
 }}} // namespace mivo::calibration::Transformation

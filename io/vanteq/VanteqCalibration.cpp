@@ -3,8 +3,8 @@
 // one spectrum, found through its row of the cache for every m/z read.
 #include "io/vanteq/VanteqImpl.h"
 
-#include "calibration-core/constants/ICalibrationConstantsFunctionalTemperatureCompensation.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
+#include "calibration-core/transformation/temperature_compensation.h"
 #include "diagnostics/ThrowHelpers.h"
 #include "io/calibration-access/CalibrationReaderSqlite.h"
 #include "io/calibrator-ami-reader/CalibratorAmiReader.h"
@@ -17,6 +17,7 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,17 @@ using logging::LogRecord;
 namespace {
 
 boost::mutex blobReaderMutex;
+
+// The reader of "Calibrator.ami" is not wired into the analysis yet: a readable file is
+// refused, so that an analysis never silently loses its re-calibration.
+void refuseUnwiredCalibratorAmi(const boost::filesystem::path& path) {
+    boost::system::error_code ec;
+    if (!boost::filesystem::is_regular_file(path, ec) || !std::ifstream(path.string(), std::ios::binary))
+        return;
+    MIVO_THROW(std::runtime_error("Calibration source \"Calibrator.ami\" is not supported yet: " + path.string() +
+                                  " cannot be read; open the analysis with the raw calibration to use the "
+                                  "calibration of the raw files."));
+}
 TransformatorBlobReader& blobReaderForTests() {
     static TransformatorBlobReader reader;
     return reader;
@@ -36,20 +48,9 @@ TransformatorBlobReader& blobReaderForTests() {
 // The first two temperatures measured with the spectrum, 0.0 for each one missing;
 // none when the constants are not temperature-compensated or compensate nothing.
 void spectrumTemperatures(const TransformatorPtr& trafo, double& t1, double& t2) {
-    using mivo::calibration::ICalibrationConstantsFunctionalTemperatureCompensation;
-    t1 = t2 = 0.0;
-    const boost::shared_ptr<ICalibrationConstantsFunctionalTemperatureCompensation> constants =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(
-            trafo->GetFunctionalConstants());
-    if (!constants ||
-        ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt(
-            constants->GetCompensationMode()) == ICalibrationConstantsFunctionalTemperatureCompensation::NO_COMPENSATION)
-        return;
-    const std::vector<double> temperatures = constants->GetTemperatures();
-    if (temperatures.size() > 0)
-        t1 = temperatures[0];
-    if (temperatures.size() > 1)
-        t2 = temperatures[1];
+    const std::vector<double> temperatures = mivo::calibration::getTemperatureCompensationInfo(*trafo).temperatures;
+    t1 = temperatures.size() > 0 ? temperatures[0] : 0.0;
+    t2 = temperatures.size() > 1 ? temperatures[1] : 0.0;
 }
 
 } // namespace
@@ -96,6 +97,7 @@ void VanteqImpl::initCalibrationReader() {
         const boost::filesystem::path amiPath = analysisDir / "Calibrator.ami";
         boost::system::error_code ec;
         if (boost::filesystem::exists(amiPath, ec)) {
+            refuseUnwiredCalibratorAmi(amiPath);
             std::unique_ptr<CalibratorAmiReader> ami(new CalibratorAmiReader());
             if (!ami->open(amiPath))
                 MIVO_THROW(std::runtime_error("Couldn't open AMI file " + amiPath.string()));

@@ -5,9 +5,10 @@
 
 #include "calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.h"
 #include "calibration-core/transformation/decorators/CalibrationTransformatorRawBoundsChecker.h"
-#include "calibration-core/transformation/decorators/DecoratorChain.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
+
+#include "calibration-core/utilities/ICalibrationUtilities.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -183,23 +184,23 @@ TEST(BoundsCheckerTest, ConstructorCopiesTheModelWhileSetDecoratedTransformatorS
 
 TEST(DecoratorChainTest, SetBoundsWrapsACopyOrChangesTheChainsChecker) {
     const auto base = AffineTransformator::make();
-    const cal::ICalibrationTransformatorPtr wrapped = cal::SetRawBounds(base, 1.0, 2.0);
+    const cal::ICalibrationTransformatorPtr wrapped = cal::createCalibrationUtilities()->SetRawBounds(base, 1.0, 2.0);
     EXPECT_TRUE(boost::dynamic_pointer_cast<cal::ICalibrationTransformatorRawBoundsChecker>(wrapped));
-    EXPECT_NE(cal::ICalibrationTransformatorPtr(base), cal::GetBaseTransformator(wrapped));
-    EXPECT_FALSE(cal::FindInChain<cal::ICalibrationTransformatorRawBoundsChecker>(base));
+    EXPECT_NE(cal::ICalibrationTransformatorPtr(base), cal::createCalibrationUtilities()->GetBaseTransformator(wrapped));
+    EXPECT_FALSE(cal::createCalibrationUtilities()->FindRawBoundsChecker(base));
 
     const auto hpc = boost::make_shared<tr::CalibrationTransformatorHPC>(
         wrapped, boost::make_shared<tr::CalibrationPolynomialHPC>(std::vector<double>{1.0}, 0.0, 0.0, 1.0, 2.0));
     const auto inner = hpc->GetDecoratedTransformator();
-    const cal::ICalibrationTransformatorPtr changed = cal::SetRawBounds(hpc, 3.0, 4.0);
+    const cal::ICalibrationTransformatorPtr changed = cal::createCalibrationUtilities()->SetRawBounds(hpc, 3.0, 4.0);
     EXPECT_EQ(inner, changed);
-    const auto checker = cal::FindInChain<cal::ICalibrationTransformatorRawBoundsChecker>(hpc);
+    const auto checker = cal::createCalibrationUtilities()->FindRawBoundsChecker(hpc);
     EXPECT_EQ(3.0, checker->GetMinRaw());
     EXPECT_EQ(4.0, checker->GetMaxRaw());
 
-    const cal::ICalibrationTransformatorPtr indexed = cal::SetIndexBounds(hpc, 5.0, 6.0);
+    const cal::ICalibrationTransformatorPtr indexed = cal::createCalibrationUtilities()->SetIndexBounds(hpc, 5.0, 6.0);
     EXPECT_EQ(5.0, boost::dynamic_pointer_cast<cal::ICalibrationTransformatorIndexBoundsChecker>(indexed)->GetMinIndex());
-    EXPECT_TRUE(cal::HasHPC(indexed));
+    EXPECT_TRUE(cal::createCalibrationUtilities()->HasHPC(indexed));
 }
 
 TEST(DecoratorChainTest, RemoveUnlinksTheOutermostDecoratorOfItsKind) {
@@ -208,18 +209,18 @@ TEST(DecoratorChainTest, RemoveUnlinksTheOutermostDecoratorOfItsKind) {
         boost::make_shared<tr::CalibrationPolynomialHPC>(std::vector<double>{1.0}, 0.0, 0.0, 1.0, 2.0);
     const auto hpc = boost::make_shared<tr::CalibrationTransformatorHPC>(base, polynomial);
     const auto hpcInner = hpc->GetDecoratedTransformator();
-    EXPECT_EQ(hpcInner, cal::RemoveFromChain<cal::ICalibrationTransformatorHPC>(hpc));
+    EXPECT_EQ(hpcInner, cal::createCalibrationUtilities()->RemoveHPC(hpc));
     EXPECT_EQ(hpcInner, hpc->GetDecoratedTransformator());
 
     const auto checker = boost::make_shared<tr::CalibrationTransformatorRawBoundsChecker>(hpc, 0.0, 1.0);
     const auto checkerHpc = checker->GetDecoratedTransformator();
     const auto checkerBase = boost::dynamic_pointer_cast<cal::ICalibrationTransformatorDecorator>(checkerHpc)
                                  ->GetDecoratedTransformator();
-    EXPECT_EQ(cal::ICalibrationTransformatorPtr(checker), cal::RemoveFromChain<cal::ICalibrationTransformatorHPC>(checker));
+    EXPECT_EQ(cal::ICalibrationTransformatorPtr(checker), cal::createCalibrationUtilities()->RemoveHPC(checker));
     EXPECT_EQ(checkerBase, checker->GetDecoratedTransformator());
-    EXPECT_FALSE(cal::HasHPC(checker));
+    EXPECT_FALSE(cal::createCalibrationUtilities()->HasHPC(checker));
     EXPECT_EQ(cal::ICalibrationTransformatorPtr(base),
-              cal::RemoveFromChain<cal::ICalibrationTransformatorHPC>(base));
+              cal::createCalibrationUtilities()->RemoveHPC(base));
 }
 
 } // namespace

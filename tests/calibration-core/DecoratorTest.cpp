@@ -5,11 +5,12 @@
 
 #include "calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.h"
 #include "calibration-core/transformation/decorators/CalibrationTransformatorRawBoundsChecker.h"
-#include "calibration-core/transformation/decorators/DecoratorChain.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
 #include "calibration-core/transformation/psd/CalibrationTransformatorPSD.h"
+
+#include "calibration-core/utilities/ICalibrationUtilities.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(DecoratorTest, CalibModeOfNestedDecoratorsLivesInTheInnermostModel) {
     outer->SetDecoratedCalibMode(7);
 
     EXPECT_EQ(7, outer->GetDecoratedCalibMode());
-    EXPECT_EQ(7, cal::GetBaseTransformator(outer)->GetCalibMode());
+    EXPECT_EQ(7, cal::createCalibrationUtilities()->GetBaseTransformator(outer)->GetCalibMode());
     // The PSD decorator keeps its own mode; the chain was copied from the model.
     EXPECT_EQ(-1, boost::dynamic_pointer_cast<cal::ICalibrationTransformatorPSD>(outer->GetDecoratedTransformator())
                       ->GetCalibMode());

@@ -1,6 +1,6 @@
 // Test-side reads of the little-endian fields of legacy calibration blocks, to
-// check what the block writers produce (the writer is
-// calibration-core/legacycalibration/LegacyBlockBytes.h).
+// check the bytes the block writers of
+// calibration-core/legacycalibration/CalibrationBlocks.h produce.
 #pragma once
 
 #include <cstddef>

@@ -3,7 +3,8 @@
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 
 #include "calibration-core/Clone.h"
-#include "calibration-core/legacycalibration/LegacyBlockBytes.h"
+#include "calibration-core/legacycalibration/CalibrationBlocks.h"
+#include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -15,7 +16,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -177,22 +177,12 @@ std::string CalibrationTransformatorHPC::ToString() const {
 
 void CalibrationTransformatorHPC::SerializeToBlob(std::vector<unsigned char>& blob) const {
     const ICalibrationTransformatorConstPtr self = shared_from_this();
-    const std::vector<double> coefficients = m_polynomial->GetCoefficients();
-    if (coefficients.size() > std::numeric_limits<std::uint16_t>::max())
-        MIVO_THROW(std::invalid_argument(
-            "CalibrationTransformatorHPC::SerializeToBlob: more HPC coefficients than the record can count"));
+    wyrlegacy::CALIBRATION::HPCCalibrationBlock record;
+    CCOConversionUtil::MapCCO2ZOR(record, self);
     std::vector<unsigned char> out(blob);
     decoratedSerialization().SerializeToBlob(out);
-    wyrlegacy::CALIBRATION::LegacyBlockBytes record(40);
-    record.putF64(0, m_polynomial->GetC0());
-    record.putF64(8, m_polynomial->GetC2());
-    record.putF64(16, m_polynomial->GetMinMass());
-    record.putF64(24, m_polynomial->GetMaxMass());
-    record.putU8(32, m_active ? 1 : 0);
-    record.putU16(34, static_cast<std::uint16_t>(coefficients.size()));
-    record.putU32(36, 40);
-    record.appendF64s(coefficients);
-    record.appendTo(out);
+    wyrlegacy::CALIBRATION::CalibBlobWriteAccess access(out);
+    wyrlegacy::CALIBRATION::WriteBlock(access, record);
     blob.swap(out);
 }
 

@@ -5,12 +5,10 @@
 #include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/Clone.h"
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
-#include "calibration-core/constants/tof/ICalibrationConstantsFunctionalTOF1.h"
-#include "calibration-core/constants/tof/ICalibrationConstantsPhysicalTOF.h"
-#include "calibration-core/legacycalibration/LegacyBlockBytes.h"
-#include "calibration-core/serialization/NumberText.h"
+#include "calibration-core/legacycalibration/CalibrationBlocks.h"
 #include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/transformation/policies/TransformationFunctors.h"
+#include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -19,7 +17,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <sstream>
 #include <stdexcept>
 
@@ -40,20 +37,6 @@ std::uint32_t toUnsigned32(double v) {
 }
 
 bool sameSign(double a, double b) { return (a < 0 && b < 0) || (a > 0 && b > 0); }
-
-void putCount(wyrlegacy::CALIBRATION::LegacyBlockBytes& block, std::size_t offset, std::size_t count) {
-    if (count > std::numeric_limits<std::uint16_t>::max())
-        MIVO_THROW(std::invalid_argument(
-            "CCOConversionUtil::MapCCO2ZOR: more PSD coefficients than the block can count"));
-    block.putU16(offset, static_cast<std::uint16_t>(count));
-}
-
-std::int32_t blockArgument(double arg) {
-    int value = 0;
-    if (!truncateToInt(arg, value))
-        MIVO_THROW(std::invalid_argument("CCOConversionUtil::MapCCO2ZOR: PSD argument range does not fit the block"));
-    return value;
-}
 
 } // namespace
 
@@ -302,53 +285,12 @@ std::string CalibrationTransformatorPSD::ToString() const {
 
 void CalibrationTransformatorPSD::SerializeToBlob(std::vector<unsigned char>& blob) const {
     const ICalibrationTransformatorConstPtr self = shared_from_this();
-    const int mode = GetPSDMode();
-    if (mode == 1)
-        MIVO_THROW(std::invalid_argument("CCOConversionUtil::MapCCO2ZOR: psd classic mode is not supported."));
-    const ICalibrationPolynomialPSDFASTPtr fast =
-        boost::dynamic_pointer_cast<ICalibrationPolynomialPSDFAST>(m_polynomial);
-    if (mode != 2 || !fast)
-        MIVO_THROW(std::invalid_argument(
-            "CCOConversionUtil::MapCCO2ZOR: Invalid PSD Mode: psd fast - MODE_SPCOCP (2) is valid"));
-
-    // The TOF part comes from the model the decorator wraps.
-    const ICalibrationConstantsPhysicalTOFPtr physical =
-        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(decorated().GetPhysicalConstants());
-    if (!physical)
-        MIVO_THROW(std::invalid_argument("Physical constants not of type ICalibrationConstantsPhysicalTOF."));
-    const ICalibrationConstantsFunctionalTOF1Ptr functional =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(decorated().GetFunctionalConstants());
-    if (!functional)
-        MIVO_THROW(std::invalid_argument("Functional constants not of type ICalibrationConstantsFunctionalTOF1."));
-
-    const std::vector<double> spc = fast->GetSpcCoefficients();
-    const std::vector<double> ocp = fast->GetOcpCoefficients();
-    wyrlegacy::CALIBRATION::LegacyBlockBytes block(104);
-    block.putF64(0, physical->GetTimeDelay());
-    block.putF64(8, physical->GetTimeBase());
-    block.putF64(16, functional->GetC0());
-    block.putF64(24, functional->GetC1());
-    block.putF64(32, functional->GetC2());
-    block.putF64(40, fast->GetURefFull());
-    block.putF64(48, fast->GetUSegment());
-    block.putF64(56, fast->GetParentMass());
-    block.putF64(64, fast->GetCalibrationMass());
-    block.putI32(72, blockArgument(fast->GetMinArg()));
-    block.putI32(76, blockArgument(fast->GetMaxArg()));
-    block.putU32(80, 2);
-    // The first array stays empty: offset and count 0.
-    putCount(block, 98, spc.size());
-    putCount(block, 100, ocp.size());
-    std::uint32_t next = 104;
-    if (!spc.empty()) {
-        block.putU32(88, next);
-        next += static_cast<std::uint32_t>(8 * spc.size());
-    }
-    if (!ocp.empty())
-        block.putU32(92, next);
-    block.appendF64s(spc);
-    block.appendF64s(ocp);
-    block.appendTo(blob);
+    wyrlegacy::CALIBRATION::PSDCalibrationBlock block;
+    CCOConversionUtil::MapCCO2ZOR(block, self);
+    std::vector<unsigned char> out(blob);
+    wyrlegacy::CALIBRATION::CalibBlobWriteAccess access(out);
+    wyrlegacy::CALIBRATION::WriteBlock(access, block);
+    blob.swap(out);
 }
 
 void CalibrationTransformatorPSD::SerializeDataToString(std::string& text) const {

@@ -4,7 +4,7 @@
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/serialization/TransformatorText.h"
-#include "calibration-core/transformation/telm/TelmCalibrationBlocks.h"
+#include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -138,9 +138,12 @@ std::string CalibrationTransformatorTELM1::ToString() const {
 }
 
 void CalibrationTransformatorTELM1::SerializeToBlob(std::vector<unsigned char>& blob) const {
-    const ICalibrationTransformatorTELMPtr self = boost::dynamic_pointer_cast<ICalibrationTransformatorTELM>(
-        boost::const_pointer_cast<ICalibrationTransformator>(shared_from_this()));
-    appendTelmCalibrationBlock(*self, blob);
+    wyrlegacy::CALIBRATION::TelmCalibrationBlock block;
+    CCOConversionUtil::MapCCO2ZOR(block, shared_from_this());
+    std::vector<unsigned char> out(blob);
+    wyrlegacy::CALIBRATION::CalibBlobWriteAccess access(out);
+    wyrlegacy::CALIBRATION::WriteBlock(access, block);
+    blob.swap(out);
 }
 
 void CalibrationTransformatorTELM1::SerializeToString(std::string& text) const {

@@ -6,7 +6,7 @@
 #include "calibration-core/serialization/VectorSerialization.h"
 #include "calibration-core/transformation/CalibrationPolynomialSimple.h"
 #include "calibration-core/transformation/MonotonicRange.h"
-#include "calibration-core/transformation/telm/TelmCalibrationBlocks.h"
+#include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 #include "diagnostics/ThrowHelpers.h"
 #include "logger/LogRecord.h"
 
@@ -211,9 +211,12 @@ std::string CalibrationTransformatorTELM2::ToString() const {
 }
 
 void CalibrationTransformatorTELM2::SerializeToBlob(std::vector<unsigned char>& blob) const {
-    const ICalibrationTransformatorTELMPtr self = boost::dynamic_pointer_cast<ICalibrationTransformatorTELM>(
-        boost::const_pointer_cast<ICalibrationTransformator>(shared_from_this()));
-    appendTelm2CalibrationBlock(*self, blob);
+    wyrlegacy::CALIBRATION::Telm2CalibrationBlock block;
+    CCOConversionUtil::MapCCO2ZOR(block, shared_from_this());
+    std::vector<unsigned char> out(blob);
+    wyrlegacy::CALIBRATION::CalibBlobWriteAccess access(out);
+    wyrlegacy::CALIBRATION::WriteBlock(access, block);
+    blob.swap(out);
 }
 
 void CalibrationTransformatorTELM2::SerializeToString(std::string& text) const {
