@@ -1,0 +1,28 @@
+// Little-endian field writers for the fixed-layout legacy calibration blocks of
+// the ion-trap, linear and FTMS models (packed, so a double may sit at an odd
+// offset), and the append of a finished block to a blob.
+#pragma once
+
+#include "calibration-core/transformation/TOFCalibrationBlobWriters.h"
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace mivo { namespace calibration { namespace Transformation { namespace blockbytes {
+
+inline void putI32(unsigned char* at, std::int32_t v) { putU32(at, static_cast<std::uint32_t>(v)); }
+inline void putF64(unsigned char* at, double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    putU32(at, static_cast<std::uint32_t>(bits));
+    putU32(at + 4, static_cast<std::uint32_t>(bits >> 32));
+}
+// The block is filled completely before anything reaches the blob, so a
+// failed fill leaves the caller's bytes as they were.
+template <std::size_t N>
+void appendBlock(std::vector<unsigned char>& blob, const unsigned char (&block)[N]) {
+    blob.insert(blob.end(), block, block + N);
+}
+
+}}}} // namespace mivo::calibration::Transformation::blockbytes

@@ -1,0 +1,45 @@
+// The linear model's constructors and its blob and text forms.
+#include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
+
+#include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
+#include "calibration-core/constants/linear/CalibrationConstantsPhysicalLinear.h"
+#include "calibration-core/transformation/LegacyBlockFields.h"
+#include "calibration-core/transformation/ModelText.h"
+#include "calibration-core/transformation/linear/LinearCalibrationBlock.h"
+
+#include <boost/make_shared.hpp>
+
+namespace mivo { namespace calibration { namespace Transformation {
+
+CalibrationTransformatorLinear::CalibrationTransformatorLinear()
+    : CalibrationTransformatorLinear(boost::make_shared<Constants::CalibrationConstantsFunctionalLinear>(),
+                                     boost::make_shared<Constants::CalibrationConstantsPhysicalLinear>()) {}
+
+CalibrationTransformatorLinear::CalibrationTransformatorLinear(const ICalibrationConstantsFunctionalPtr& functional,
+                                                               const ICalibrationConstantsPhysicalPtr& physical)
+    : TransformatorBase(functional, physical), TransformatorFunctionalDegree(1) {}
+
+CalibrationTransformatorLinear::CalibrationTransformatorLinear(const CalibrationTransformatorLinear& other)
+    : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
+      TransformatorBase(other.GetFunctionalConstants(), other.GetPhysicalConstants(), other.GetIndexOffset(),
+                        other.GetMeasurementModeInfo()),
+      TransformatorFunctionalDegree(1) {}
+
+unsigned short CalibrationTransformatorLinear::GetBlobTypeId() const { return kLinearBlobTypeId; }
+
+void CalibrationTransformatorLinear::SerializeToBlob(std::vector<unsigned char>& blob) const {
+    unsigned char block[16] = {};
+    fillLinearCalibrationBlock(block, *shared_from_this());
+    blockbytes::appendBlock(blob, block);
+}
+
+void CalibrationTransformatorLinear::SerializeToString(std::string& text) const { serializeModelText(*this, text); }
+
+void CalibrationTransformatorLinear::SerializeDataToString(std::string& text) const {
+    std::string block = GetSerializationPrefix() + " ";
+    constantsText(m_functional.get(), "SerializeDataToString").Serialize(block);
+    block += "-1";
+    appendDataPartTwice(text, block, " ", "  ");
+}
+
+}}} // namespace mivo::calibration::Transformation

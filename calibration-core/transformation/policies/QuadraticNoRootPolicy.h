@@ -1,0 +1,46 @@
+// The quadratic raw-mass policy without a square root: y = c0 + c1 * x + c2 * x^2
+// and its numerically stable inverse. The ion-trap quadratic model uses it
+// inverted, so that the mass is the polynomial of the raw value.
+#pragma once
+
+#include "calibration-core/constants/ICalibrationConstantsFunctional.h"
+#include "calibration-core/transformation/policies/RawMassPolicies.h"
+
+namespace mivo { namespace calibration { namespace Transformation {
+
+// The primary template belongs to the time-of-flight models (square root);
+// this is the plain-polynomial case of it.
+template <class Root>
+struct RMQuadratic;
+
+// std::invalid_argument: the constants lack the quadratic computation view.
+[[noreturn]] void throwQuadraticViewMissing();
+// std::logic_error, thrown plainly: the solve has no real root.
+[[noreturn]] void throwQuadraticSolveComplex();
+
+template <>
+struct RMQuadratic<NoSquareRoot> {
+    double c0 = 0.0;
+    double c1 = 0.0;
+    double c2 = 0.0;
+    double sign = 1.0;       // of c1; +1 for c1 = 0
+    double c1Squared = 0.0;
+
+    void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional);
+
+    // ((x * x) * c2 + x * c1) + c0, in this order.
+    double MassToRaw(double x) const { return (x * x) * c2 + x * c1 + c0; }
+
+    // The root of c2 r^2 + c1 r + (c0 - y) = 0 that tends to (y - c0) / c1 as
+    // c2 tends to 0, in the form without cancellation; the other root is never
+    // returned. c1 = c2 = 0 divides by zero without an error.
+    double RawToMass(double y) const {
+        const double disc = c1Squared + 4.0 * c2 * (y - c0);
+        if (disc < 0)
+            throwQuadraticSolveComplex();
+        const double q = -0.5 * (sign * std::sqrt(disc) + c1);
+        return (c0 - y) / q;
+    }
+};
+
+}}} // namespace mivo::calibration::Transformation
