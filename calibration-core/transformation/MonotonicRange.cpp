@@ -56,41 +56,74 @@ bool conversionThrowsAt(const ICalibrationTransformator& t, double mass) {
     }
 }
 
-std::pair<double, double> narrowToConvertibleRange(const ICalibrationTransformator& t, std::pair<double, double> range) {
+namespace {
+
+// The first point of the walk x, next(x), next(next(x)), ... that converts or
+// equals stop (the walk reaches stop and stays there).
+template <class Next, class Fails>
+double walkToConvertible(double x, double stop, const Next& next, const Fails& fails) {
+    for (std::int64_t k = 0; k < kNarrowingLinearSteps; ++k) {
+        if (x == stop || !fails(x))
+            return x;
+        x = next(x);
+    }
+    // x fails here. Look 1, 2, 4, ... points further until one converts or the
+    // walk ends, then bisect the last span (x fails, y converts or is stop).
+    for (std::int64_t span = 1;; span *= 2) {
+        if (x == stop)
+            return x;
+        double y = x;
+        std::int64_t taken = 0;
+        while (taken < span && y != stop) {
+            y = next(y);
+            ++taken;
+        }
+        if (y != stop && fails(y)) {
+            x = y;
+            continue;
+        }
+        while (taken > 1) {
+            const std::int64_t half = taken / 2;
+            double middle = x;
+            for (std::int64_t i = 0; i < half; ++i)
+                middle = next(middle);
+            if (fails(middle)) {
+                x = middle;
+                taken -= half;
+            } else {
+                y = middle;
+                taken = half;
+            }
+        }
+        return y;
+    }
+}
+
+// A failing end moved toward the other end (direction 1 up, -1 down), never past it.
+template <class Fails>
+double narrowedEnd(double end, double other, double direction, const Fails& fails) {
+    const auto next = [other, direction](double x) {
+        x = x + direction * stepAt(x);
+        const bool passed = direction > 0 ? x > other : !(x > other);
+        return passed ? other : x;
+    };
+    return walkToConvertible(pulledIn(end), other, next, fails);
+}
+
+} // namespace
+
+std::pair<double, double> narrowToConvertibleRange(const ICalibrationTransformator& t,
+                                                   std::pair<double, double> range) {
     double lo = range.first;
     double hi = range.second;
     // A NaN end would make every step NaN; such an interval is left as it came.
     if (lo == hi || std::isnan(lo) || std::isnan(hi))
         return range;
-    if (conversionThrowsAt(t, lo)) {
-        lo = pulledIn(lo);
-        std::int64_t steps = 0;
-        while (lo != hi && conversionThrowsAt(t, lo)) {
-            if (++steps > kMaxNarrowingSteps) {
-                lo = hi;
-                break;
-            }
-            lo = lo + stepAt(lo);
-            if (lo > hi)
-                lo = hi;
-        }
-    }
-    if (conversionThrowsAt(t, hi)) {
-        hi = pulledIn(hi);
-        if (lo == hi)
-            return std::make_pair(lo, hi);
-        std::int64_t steps = 0;
-        while (lo != hi && conversionThrowsAt(t, hi)) {
-            if (++steps > kMaxNarrowingSteps) {
-                hi = lo;
-                break;
-            }
-            hi = hi - stepAt(hi);
-            if (!(hi > lo))
-                hi = lo;
-        }
-    }
+    const auto fails = [&t](double mass) { return conversionThrowsAt(t, mass); };
+    if (fails(lo))
+        lo = narrowedEnd(lo, hi, 1.0, fails);
+    if (fails(hi))
+        hi = narrowedEnd(hi, lo, -1.0, fails);
     return std::make_pair(lo, hi);
 }
-
 }} // namespace mivo::calibration

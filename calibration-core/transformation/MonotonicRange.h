@@ -21,12 +21,15 @@ std::pair<double, double> monotonicPolyShiftedSqrtRange(const vigra::Polynomial<
 bool conversionThrowsAt(const ICalibrationTransformator& t, double mass);
 
 // Each end that fails the conversion test walks inward (steps of 0.1, or 1e-5
-// of its magnitude beyond 1e4) until it converts or meets the other end;
-// infinite failing ends start from the largest finite double. An end with NaN
-// is returned as it is, and an end that has not converted after
-// kMaxNarrowingSteps steps gives up and meets the other end.
+// of its magnitude beyond 1e4) to the first point of that walk that converts,
+// or to the other end; infinite failing ends start from the largest finite
+// double. The first kNarrowingLinearSteps points are all tested; beyond them
+// the walk is searched by doubling and bisection, which finds the same point
+// when the failing stretch is contiguous and keeps the number of conversions
+// logarithmic (a walk down from the largest double has about 10^8 points). An
+// interval with a NaN end is returned as it is.
 std::pair<double, double> narrowToConvertibleRange(const ICalibrationTransformator& t, std::pair<double, double> range);
 
-constexpr std::int64_t kMaxNarrowingSteps = 1000000;
+constexpr std::int64_t kNarrowingLinearSteps = 1000;
 
 }} // namespace mivo::calibration

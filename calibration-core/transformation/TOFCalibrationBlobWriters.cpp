@@ -13,8 +13,9 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 TOFBlockKind tofBlockKindOf(const ICalibrationTransformator& t) {
     const bool reference = static_cast<bool>(t.GetMeasurementModeInfo());
-    const bool compensated = static_cast<bool>(
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(t.GetFunctionalConstants()));
+    const bool compensated =
+        static_cast<bool>(boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(
+            t.GetFunctionalConstants()));
     if (reference)
         return compensated ? TOFBlockKind::CompensatedReference : TOFBlockKind::Reference;
     return compensated ? TOFBlockKind::Compensated : TOFBlockKind::Plain;

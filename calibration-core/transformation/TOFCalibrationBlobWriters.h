@@ -61,53 +61,46 @@ inline std::vector<unsigned char> doublesLE(const std::vector<double>& values) {
 void checkArrayCount(std::size_t count);
 } // namespace blockbytes
 
+// A fixed block: zeroed, filled, appended in one piece, or as the plain block
+// and its reference key when split is the plain block's size.
+template <class Codec, std::size_t N>
+void appendFixedBlock(void (*fill)(unsigned char (&)[N], const ICalibrationTransformatorConstPtr&),
+                      const ICalibrationTransformatorConstPtr& t, std::vector<unsigned char>& out,
+                      std::size_t split = N) {
+    unsigned char block[N] = {};
+    fill(block, t);
+    Codec::append(out, block, static_cast<std::int64_t>(split));
+    if (split < N)
+        Codec::append(out, block + split, static_cast<std::int64_t>(N - split));
+}
+
 template <class Codec>
 void writeTOFCalibrationBlobWith(const ICalibrationTransformatorConstPtr& t, std::vector<unsigned char>& out) {
     switch (tofBlockKindOf(*t)) {
-    case TOFBlockKind::Plain: {
-        unsigned char block[40] = {};
-        Codec::fillTOF(block, t);
-        Codec::append(out, block, sizeof block);
+    case TOFBlockKind::Plain:
+        appendFixedBlock<Codec, 40>(&Codec::fillTOF, t, out);
         break;
-    }
-    case TOFBlockKind::Compensated: {
-        unsigned char block[52] = {};
-        Codec::fillTOFCorr(block, t);
-        Codec::append(out, block, sizeof block);
+    case TOFBlockKind::Compensated:
+        appendFixedBlock<Codec, 52>(&Codec::fillTOFCorr, t, out);
         break;
-    }
-    case TOFBlockKind::Reference: {
-        unsigned char block[44] = {};
-        Codec::fillTOFRef(block, t);
-        Codec::append(out, block, 40);
-        Codec::append(out, block + 40, 4);
+    case TOFBlockKind::Reference:
+        appendFixedBlock<Codec, 44>(&Codec::fillTOFRef, t, out, 40);
         break;
-    }
-    case TOFBlockKind::CompensatedReference: {
-        unsigned char block[64] = {};
-        Codec::fillTOFTempRef(block, t);
-        Codec::append(out, block, sizeof block);
+    case TOFBlockKind::CompensatedReference:
+        appendFixedBlock<Codec, 64>(&Codec::fillTOFTempRef, t, out);
         break;
-    }
     }
 }
 
 template <class Codec>
 void writeTOF2CalibrationBlobWith(const ICalibrationTransformatorConstPtr& t, std::vector<unsigned char>& out) {
     switch (tofBlockKindOf(*t)) {
-    case TOFBlockKind::Plain: {
-        unsigned char block[56] = {};
-        Codec::fillTOF2(block, t);
-        Codec::append(out, block, sizeof block);
+    case TOFBlockKind::Plain:
+        appendFixedBlock<Codec, 56>(&Codec::fillTOF2, t, out);
         break;
-    }
-    case TOFBlockKind::Reference: {
-        unsigned char block[60] = {};
-        Codec::fillTOF2Ref(block, t);
-        Codec::append(out, block, 56);
-        Codec::append(out, block + 56, 4);
+    case TOFBlockKind::Reference:
+        appendFixedBlock<Codec, 60>(&Codec::fillTOF2Ref, t, out, 56);
         break;
-    }
     case TOFBlockKind::Compensated: {
         unsigned char head[68] = {};
         std::vector<double> values;

@@ -10,6 +10,8 @@
 //                              ConstantsSettingNoAction>,
 //         public TransformatorFunctionalDegree {
 //   public:
+//       typedef Transformator<CalibrationTransformatorXyz, RMLinear<SquareRoot>, RILinear,
+//                             ConstantsSettingNoAction> Base;
 //       typedef ICalibrationConstantsFunctionalXyz FunctionalConstantsInterface;  // ToString shows these
 //       typedef ICalibrationConstantsPhysicalXyz PhysicalConstantsInterface;      // when the constants offer them
 //       static const char* ClassName() { return "CalibrationTransformatorXyz"; }  // first word of ToString
@@ -30,13 +32,30 @@
 //       // Optional: monotonicMassRange, usableMassRange, ToString, SerializeDataToString overrides.
 //   };
 //
-// Base is the typedef TransformatorBase below. Models are created through
-// boost::make_shared (or a boost::shared_ptr): the serialization reaches the
-// object through shared_from_this. The policy contracts are in
-// policies/RawMassPolicies.h, policies/RawIndexPolicies.h and
-// policies/ConstantsSettingPolicies.h; the batch loops in
-// policies/TransformationFunctors.h. Protected members give a model's own
-// operations (ranges, blob type id) the stored constants without a copy.
+// (The template also names itself TransformatorBase.) The copy constructor
+// initialises the virtual bases from the source, as above: -Wextra warns about
+// a copy constructor that leaves a base to its default constructor. Models are
+// created through boost::make_shared (or a boost::shared_ptr): the
+// serialization reaches the object through shared_from_this; Clone is the
+// template's (a new Model from the copy constructor).
+//
+// What the template gives: every ICalibrationTransformator operation except
+// the two ranges (monotonicMassRange, usableMassRange keep the interface's
+// refusing defaults unless the model overrides them; MonotonicRange.h has the
+// shared helpers), the standard ToString dump and SerializeDataToString data
+// part, and the legacy face forwarding to the model's SerializeToString and
+// SerializeToBlob. Operations that need constants (strategy, calib mode,
+// IsEqual, SetRawStart, the data part) raise std::logic_error without them.
+//
+// Policies: policies/RawMassPolicies.h (contract, SquareRoot, NoSquareRoot,
+// RMLinear), policies/RawIndexPolicies.h (RILinear), policies/
+// ConstantsSettingPolicies.h (ConstantsSettingNoAction); index rounding in
+// policies/IndexRounding.h; the batch loops and functors in
+// policies/TransformationFunctors.h; the TOF/TOF2 block choice, type ids and
+// writers in TOFCalibrationBlobWriters.h. A model reads its stored constants
+// without a copy through the protected members (m_functional, m_physical,
+// m_modeInfo, m_rawMass, m_rawIndex) or functional(op) / physical(op), which
+// raise the missing-constants error.
 #pragma once
 
 #include "calibration-core/Clone.h"
@@ -85,7 +104,9 @@ public:
     double GetIndexOffset() const override { return m_rawIndex.indexOffset; }
     void SetIndexOffset(double indexOffset) override { m_rawIndex.indexOffset = indexOffset; }
 
-    ICalibrationConstantsFunctionalPtr GetFunctionalConstants() const override { return calibration::Clone(m_functional); }
+    ICalibrationConstantsFunctionalPtr GetFunctionalConstants() const override {
+        return calibration::Clone(m_functional);
+    }
     ICalibrationConstantsPhysicalPtr GetPhysicalConstants() const override { return calibration::Clone(m_physical); }
     IMeasurementModeInfoPtr GetMeasurementModeInfo() const override { return calibration::Clone(m_modeInfo); }
 
@@ -254,12 +275,14 @@ protected:
         return os.str();
     }
 
-    Transformator(const ICalibrationConstantsFunctionalPtr& functional, const ICalibrationConstantsPhysicalPtr& physical) {
+    Transformator(const ICalibrationConstantsFunctionalPtr& functional,
+                  const ICalibrationConstantsPhysicalPtr& physical) {
         SetFunctionalConstants(functional);
         SetPhysicalConstants(physical);
     }
-    Transformator(const ICalibrationConstantsFunctionalPtr& functional, const ICalibrationConstantsPhysicalPtr& physical,
-                  double indexOffset, const IMeasurementModeInfoPtr& modeInfo)
+    Transformator(const ICalibrationConstantsFunctionalPtr& functional,
+                  const ICalibrationConstantsPhysicalPtr& physical, double indexOffset,
+                  const IMeasurementModeInfoPtr& modeInfo)
         : Transformator(functional, physical) {
         SetMeasurementModeInfo(modeInfo);
         m_rawIndex.indexOffset = indexOffset;

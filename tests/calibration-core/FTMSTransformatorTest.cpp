@@ -6,6 +6,7 @@
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/LegacyBlockBytes.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 using namespace mivo::calibration;
 using mivo::calibration::Transformation::CalibrationTransformatorFTMS04;
 using mivo::calibration::Transformation::CalibrationTransformatorFTMS15;
-using mivo::test::messageOf;
+using mivo::test::errorTextOf;
 
 typedef boost::shared_ptr<CalibrationTransformatorFTMS04> FTMS04Ptr;
 typedef boost::shared_ptr<CalibrationTransformatorFTMS15> FTMS15Ptr;
@@ -134,26 +135,26 @@ TEST(FTMSTransformatorTest, FTMS15SolvesTheFlippedContinuedQuadratic) {
 }
 
 TEST(FTMSTransformatorTest, FTMS15DegenerateCasesFail) {
-    EXPECT_EQ(messageOf<std::runtime_error>([] { ftms15(10, -5, 0)->RawToMass(20); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([] { ftms15(10, -5, 0)->RawToMass(20); }),
               "Case b*x + c with negative slope.");
-    EXPECT_EQ(messageOf<std::runtime_error>([] { ftms15(10, 0, 0)->IndexToMass(3); }), "Polynomial is constant.");
+    EXPECT_EQ(errorTextOf<std::runtime_error>([] { ftms15(10, 0, 0)->IndexToMass(3); }), "Polynomial is constant.");
     std::vector<double> many(100, 1.0);
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { ftms15(10, 0, 0)->DIndicesToMasses(many); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { ftms15(10, 0, 0)->DIndicesToMasses(many); }),
               "Transformation failed, most likely due to bad calibration constants.");
 }
 
 TEST(FTMSTransformatorTest, ConstructorsCheckTheConstantsViews) {
-    EXPECT_EQ(messageOf<std::invalid_argument>([] {
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([] {
                   CalibrationTransformatorFTMS04 t(createConstantsFunctionalFTMS1356(0, 1, 2, 1), window());
               }),
               "mivo::calibration::Transformation::CalibrationTransformatorFTMS04::CalibrationTransformatorFTMS04: "
               "functional constants are not of type ICalibrationConstantsFunctionalFTMS04.");
-    EXPECT_EQ(messageOf<std::invalid_argument>([] {
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([] {
                   CalibrationTransformatorFTMS15 t(createConstantsFunctionalFTMS04(2, 1e6), window());
               }),
               "mivo::calibration::Transformation::CalibrationTransformatorFTMS15::CalibrationTransformatorFTMS15: "
               "functional constants are not of type ICalibrationConstantsFunctionalFTMS1356.");
-    EXPECT_EQ(messageOf<std::invalid_argument>([] {
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([] {
                   CalibrationTransformatorFTMS04 t(createConstantsFunctionalFTMS04(2, 1e6),
                                                    createConstantsPhysicalVindrel(0, 1));
               }),
@@ -161,7 +162,7 @@ TEST(FTMSTransformatorTest, ConstructorsCheckTheConstantsViews) {
               "physical constants are not of type ICalibrationConstantsPhysicalFTMS.");
     // Later physical constants with the a0/a1 view only reach the index checker.
     const FTMS04Ptr t = ftms04();
-    EXPECT_EQ(messageOf<std::logic_error>([&] { t->SetPhysicalConstants(createConstantsPhysicalVindrel(0, 1)); }),
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->SetPhysicalConstants(createConstantsPhysicalVindrel(0, 1)); }),
               "mivo::calibration::Transformation::FTMSIndexChecker::UpdatePhysicalConstants("
               "ICalibrationConstantsPhysicalPtr physConsts): This function can only be used with "
               "ICalibrationConstantsPhysicalFTMSPtr objects.");
@@ -181,7 +182,7 @@ TEST(FTMSTransformatorTest, IdentityCloneAndQuadraticFlag) {
     EXPECT_TRUE(copy->IsEqual(t));
     EXPECT_DOUBLE_EQ(copy->IndexToMass(10), t->IndexToMass(10));
     EXPECT_FALSE(ftms04()->IsEqual(t));
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { t->monotonicMassRange(1); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { t->monotonicMassRange(1); }),
               "monotonicMassRange() not yet implemented for this particular transformator.");
 }
 
@@ -267,7 +268,7 @@ TEST(FTMSTransformatorTest, FTMS04BlobChecksItsFunctionalConstantsFirst) {
     const FTMS04Ptr t = ftms04();
     t->SetFunctionalConstants(createConstantsFunctionalFTMS1356(0, -2, 1e6, 1));
     std::vector<unsigned char> blob;
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { t->SerializeToBlob(blob); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { t->SerializeToBlob(blob); }),
               "CalibrationTransformatorFTMS04::SerializeToBlob: expected functional constants to be of type "
               "ICalibrationConstantsFunctionalFTMS04. Dynamic cast failed.");
     CalibrationTransformatorFTMS04 unowned(createConstantsFunctionalFTMS04(2, 1e6), window());

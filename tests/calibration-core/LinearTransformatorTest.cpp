@@ -4,6 +4,7 @@
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/LegacyBlockBytes.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ namespace {
 
 using namespace mivo::calibration;
 using mivo::calibration::Transformation::CalibrationTransformatorLinear;
-using mivo::test::messageOf;
+using mivo::test::errorTextOf;
 
 typedef boost::shared_ptr<CalibrationTransformatorLinear> LinearPtr;
 
@@ -62,7 +63,7 @@ TEST(LinearTransformatorTest, IdentityCloneAndMassRanges) {
     EXPECT_TRUE(copy->IsEqual(t));
     EXPECT_DOUBLE_EQ(copy->DIndexToMass(3), t->DIndexToMass(3));
     EXPECT_EQ(t->ToString().rfind("CalibrationTransformatorLinear[ V3.0CLinearCalibrationConstants\n", 0), 0u);
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { t->usableMassRange(1, 2); }),
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { t->usableMassRange(1, 2); }),
               "usableMassRange() not yet implemented for this particular transformator.");
 }
 
@@ -94,7 +95,7 @@ TEST(LinearTransformatorTest, BlobRefusesFunctionalConstantsThatAreNotLinearOnes
     t->SetFunctionalConstants(createConstantsFunctionalVindrel(1, 2, 0));  // linear view only
     EXPECT_DOUBLE_EQ(t->RawToMass(3), 7);
     std::vector<unsigned char> blob;
-    EXPECT_EQ(messageOf<std::invalid_argument>([&] { t->SerializeToBlob(blob); }),
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([&] { t->SerializeToBlob(blob); }),
               "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(LINEARCalibrationBlock& constantsZOR, "
               "ICalibrationTransformatorConstPtr transformer): transformer->GetFunctionalConstants() is not a linear "
               "transformator");

@@ -2,6 +2,7 @@
 // offsets, equality, scalar and width conversions, dumps and data parts, the
 // policy errors and the operations that need constants.
 #include "tests/support/TemplateTestTransformator.h"
+#include "tests/support/ErrorText.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
@@ -43,16 +44,6 @@ ModelPtr model(double c0 = 100, double c1 = 2, double delay = 10, double base = 
 ModelPtr emptyModel() {
     return boost::make_shared<LinearTestTransformator>(ICalibrationConstantsFunctionalPtr(),
                                                        ICalibrationConstantsPhysicalPtr());
-}
-
-template <class E>
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 TEST(TransformatorTest, ScalarConversionsComposeRawMassAndRawIndexPolicies) {
@@ -140,8 +131,8 @@ TEST(TransformatorTest, ConstantsAreOwnedDeepCopiesBothWays) {
 
 TEST(TransformatorTest, RefusedConstantsStayStoredButTheCoefficientsKeepTheirValues) {
     const ModelPtr t = model();
-    const std::string functionalText =
-        errorOf<std::invalid_argument>([&] { t->SetFunctionalConstants(boost::make_shared<test::ViewlessFunctionalConstants>()); });
+    const std::string functionalText = test::errorTextOf<std::invalid_argument>(
+        [&] { t->SetFunctionalConstants(boost::make_shared<test::ViewlessFunctionalConstants>()); });
     EXPECT_EQ(functionalText,
               "mivo::calibration::Transformation::RMLinear::UpdateFunctionalConstants(const "
               "ICalibrationConstantsFunctionalPtr funConsts):\n" +
@@ -149,7 +140,7 @@ TEST(TransformatorTest, RefusedConstantsStayStoredButTheCoefficientsKeepTheirVal
     EXPECT_EQ(t->GetCalibrationStrategy(), 77);  // the refused constants are stored
     EXPECT_DOUBLE_EQ(t->MassToRaw(5), 110);
 
-    const std::string physicalText = errorOf<std::invalid_argument>(
+    const std::string physicalText = test::errorTextOf<std::invalid_argument>(
         [&] { t->SetPhysicalConstants(boost::make_shared<test::NonLinearPhysicalConstants>()); });
     EXPECT_EQ(physicalText,
               "mivo::calibration::Transformation::RILinear::UpdatePhysicalConstants(const "
@@ -246,8 +237,10 @@ TEST(TransformatorTest, WidthConversionsPassPositionErrorsThrough) {
     const ModelPtr t = model(0, 1, 0, 1);
     t->rawMassPolicy().failBelow = 0;
     t->SetIndexOffset(-10);
-    EXPECT_EQ(errorOf<std::domain_error>([&] { t->MassWidthToDIndexWidth(50, 1); }), "raw value without mass");
-    EXPECT_EQ(errorOf<std::domain_error>([&] { t->DIndexWidthToMassWidth(-9, 4); }), "raw value without mass");
+    EXPECT_EQ(test::errorTextOf<std::domain_error>([&] { t->MassWidthToDIndexWidth(50, 1); }),
+              "raw value without mass");
+    EXPECT_EQ(test::errorTextOf<std::domain_error>([&] { t->DIndexWidthToMassWidth(-9, 4); }),
+              "raw value without mass");
     EXPECT_DOUBLE_EQ(t->DIndexWidthToMassWidth(5, 2), 2);
 }
 
@@ -303,7 +296,7 @@ TEST(TransformatorTest, WithoutConstantsConvertsByDefaultsAndRefusesWhatNeedsThe
         },
     };
     for (const auto& op : operations) {
-        const std::string text = errorOf<std::logic_error>(op);
+        const std::string text = test::errorTextOf<std::logic_error>(op);
         EXPECT_EQ(text.rfind("mivo::calibration::Transformation::Transformator::", 0), 0u) << text;
         EXPECT_NE(text.find("the transformator holds no"), std::string::npos) << text;
     }

@@ -5,6 +5,7 @@
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/LegacyBlockBytes.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace {
 using namespace mivo::calibration;
 using mivo::calibration::Transformation::CalibrationTransformatorVindrelLinear;
 using mivo::calibration::Transformation::CalibrationTransformatorVindrelQuadratic;
-using mivo::test::messageOf;
+using mivo::test::errorTextOf;
 
 template <class Model>
 boost::shared_ptr<Model> ionTrap(double c0, double c1, double c2, double beginRawMass = 0,
@@ -68,11 +69,11 @@ TEST(VindrelTransformatorTest, QuadraticModelInvertsByTheStableRoot) {
 
 TEST(VindrelTransformatorTest, ComplexRootIsPlainLogicErrorSeriallyAndBatchFailureInParallel) {
     const auto t = ionTrap<CalibrationTransformatorVindrelQuadratic>(0, 1, -0.001);
-    EXPECT_EQ(messageOf<std::logic_error>([&] { t->MassToRaw(300); }), kComplex);  // disc -0.2
-    EXPECT_EQ(messageOf<std::logic_error>([&] { t->MassToIndex(300); }), kComplex);
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->MassToRaw(300); }), kComplex);  // disc -0.2
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->MassToIndex(300); }), kComplex);
     std::vector<double> few(99, 300.0), many(100, 300.0);
-    EXPECT_EQ(messageOf<std::logic_error>([&] { t->MassesToRaws(few); }), kComplex);
-    EXPECT_EQ(messageOf<std::runtime_error>([&] { t->MassesToDIndices(many); }),
+    EXPECT_EQ(errorTextOf<std::logic_error>([&] { t->MassesToRaws(few); }), kComplex);
+    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { t->MassesToDIndices(many); }),
               "Transformation failed, most likely due to bad calibration constants.");
 }
 
@@ -94,7 +95,7 @@ TEST(VindrelTransformatorTest, IdentityEqualityAndCloneOfBothModels) {
         const ICalibrationTransformatorPtr copy = CloneTransformator(t);
         EXPECT_TRUE(copy->IsEqual(t));
         EXPECT_DOUBLE_EQ(copy->IndexToMass(5), t->IndexToMass(5));
-        EXPECT_EQ(messageOf<std::runtime_error>([&] { t->monotonicMassRange(100); }),
+        EXPECT_EQ(errorTextOf<std::runtime_error>([&] { t->monotonicMassRange(100); }),
                   "monotonicMassRange() not yet implemented for this particular transformator.");
     }
     EXPECT_FALSE(linear->IsEqual(quadratic));
@@ -158,12 +159,12 @@ TEST(VindrelTransformatorTest, ConstantsOfAnotherFamilyAreRefused) {
     linear->SetFunctionalConstants(boost::make_shared<Constants::CalibrationConstantsFunctionalLinear>(1, 2));
     EXPECT_DOUBLE_EQ(linear->RawToMass(3), 7);
     std::vector<unsigned char> blob = {1, 2};
-    EXPECT_EQ(messageOf<std::invalid_argument>([&] { linear->SerializeToBlob(blob); }),
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([&] { linear->SerializeToBlob(blob); }),
               "CCOConversionUtil::MapCCO2ZOR: transformer->GetFunctionalConstants() is not an Vindrel transformator");
     EXPECT_EQ(blob.size(), 2u);
 
     const auto quadratic = ionTrap<CalibrationTransformatorVindrelQuadratic>(0, 1, 0.5);
-    EXPECT_EQ(messageOf<std::invalid_argument>([&] {
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([&] {
                   quadratic->SetFunctionalConstants(boost::make_shared<Constants::CalibrationConstantsFunctionalLinear>(1, 2));
               }),
               "mivo::calibration::Transformation::RMQuadratic::UpdateFunctionalConstants(const "

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
-#include <string>
 #include <vector>
 
 namespace mivo { namespace test {
@@ -29,16 +27,5 @@ private:
     }
     std::vector<unsigned char> m_bytes;
 };
-
-// The message of the exception E that f raises, "<no error>" when none.
-template <class E>
-std::string messageOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 
 }} // namespace mivo::test

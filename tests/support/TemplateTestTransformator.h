@@ -11,15 +11,24 @@
 #include <boost/make_shared.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 namespace mivo { namespace test {
 
-// raw = c0 + c1 * m; a raw value below failBelow has no mass (std::domain_error).
+// raw = c0 + c1 * m; a raw value below failBelow or above failAbove has no mass
+// (std::domain_error). When calls is set, each MassToRaw counts there.
 struct RMFailingLinear : calibration::Transformation::RMLinear<calibration::Transformation::NoSquareRoot> {
     double failBelow = -INFINITY;
+    double failAbove = INFINITY;
+    std::int64_t* calls = nullptr;
+    double MassToRaw(double mass) const {
+        if (calls)
+            ++*calls;
+        return RMLinear::MassToRaw(mass);
+    }
     double RawToMass(double raw) const {
-        if (raw < failBelow)
+        if (raw < failBelow || raw > failAbove)
             throw std::domain_error("raw value without mass");
         return RMLinear::RawToMass(raw);
     }
