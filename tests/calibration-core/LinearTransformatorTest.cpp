@@ -30,7 +30,8 @@ LinearPtr linear(double c0, double c1, double a0 = 0, double a1 = 1) {
 }
 
 TEST(LinearTransformatorTest, DefaultModelMapsIndexToRawToMassOneToOne) {
-    const LinearPtr t = boost::make_shared<CalibrationTransformatorLinear>();
+    const LinearPtr t = boost::dynamic_pointer_cast<CalibrationTransformatorLinear>(createDefaultTransformatorLinear());
+    ASSERT_TRUE(t);
     EXPECT_DOUBLE_EQ(t->RawToMass(12.5), 12.5);
     EXPECT_DOUBLE_EQ(t->IndexToMass(7), 7);
     EXPECT_EQ(t->MassToIndex(2.49), 2);

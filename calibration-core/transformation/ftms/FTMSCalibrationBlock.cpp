@@ -17,13 +17,11 @@ namespace {
 
 template <class View>
 boost::shared_ptr<View> functionalAs(const ICalibrationTransformatorFTMS& transformator, int calibMode) {
-    const boost::shared_ptr<View> view = boost::dynamic_pointer_cast<View>(transformator.GetFunctionalConstants());
-    if (!view)
-        MIVO_THROW(std::invalid_argument(
-            "CCOConversionUtil::MapCCO2ZOR(FTMSCalibrationBlock& constantsZOR, ICalibrationTransformatorFTMSPtr "
-            "transformer: functional constants do not match calib mode " +
-            std::to_string(calibMode)));
-    return view;
+    return blockbytes::constantsAs<View>(transformator.GetFunctionalConstants(),
+                                         "CCOConversionUtil::MapCCO2ZOR(FTMSCalibrationBlock& constantsZOR, "
+                                         "ICalibrationTransformatorFTMSPtr transformer: functional constants do not "
+                                         "match calib mode " +
+                                             std::to_string(calibMode));
 }
 
 } // namespace
@@ -31,11 +29,9 @@ boost::shared_ptr<View> functionalAs(const ICalibrationTransformatorFTMS& transf
 void fillFTMSCalibrationBlock(unsigned char (&block)[56], const ICalibrationTransformatorFTMS& transformator) {
     const int calibMode = transformator.GetCalibMode();
     blockbytes::putI32(block + 0, calibMode);
-    const ICalibrationConstantsPhysicalFTMSPtr physical =
-        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalFTMS>(transformator.GetPhysicalConstants());
-    if (!physical)
-        MIVO_THROW(std::invalid_argument("CCOConversionUtil::MapCCO2ZOR(FTMSCalibrationBlock& constantsZOR, "
-                                         "ICalibrationTransformatorFTMSPtr transformer: not an FTMS transformator"));
+    const ICalibrationConstantsPhysicalFTMSPtr physical = blockbytes::constantsAs<ICalibrationConstantsPhysicalFTMS>(
+        transformator.GetPhysicalConstants(), "CCOConversionUtil::MapCCO2ZOR(FTMSCalibrationBlock& constantsZOR, "
+                                              "ICalibrationTransformatorFTMSPtr transformer: not an FTMS transformator");
     blockbytes::putI32(block + 36, transformator.GetFtmsRawMode());
     switch (calibMode) {
     case 0:

@@ -43,3 +43,11 @@ void CalibrationTransformatorLinear::SerializeDataToString(std::string& text) co
 }
 
 }}} // namespace mivo::calibration::Transformation
+
+namespace mivo { namespace calibration {
+
+ICalibrationTransformatorPtr createDefaultTransformatorLinear() {
+    return boost::make_shared<Transformation::CalibrationTransformatorLinear>();
+}
+
+}} // namespace mivo::calibration

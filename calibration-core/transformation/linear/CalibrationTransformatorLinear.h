@@ -36,3 +36,11 @@ public:
 };
 
 }}} // namespace mivo::calibration::Transformation
+
+namespace mivo { namespace calibration {
+
+// A new default linear model, the inner transformator of a high-precision
+// decorator built from its polynomial alone.
+ICalibrationTransformatorPtr createDefaultTransformatorLinear();
+
+}} // namespace mivo::calibration

@@ -3,22 +3,15 @@
 
 #include "calibration-core/constants/linear/ICalibrationConstantsFunctionalLinear.h"
 #include "calibration-core/transformation/LegacyBlockFields.h"
-#include "diagnostics/ThrowHelpers.h"
-
-#include <boost/pointer_cast.hpp>
-
-#include <stdexcept>
 
 namespace mivo { namespace calibration { namespace Transformation {
 
 void fillLinearCalibrationBlock(unsigned char (&block)[16], const ICalibrationTransformator& transformator) {
-    const ICalibrationConstantsFunctionalLinearPtr functional =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalLinear>(transformator.GetFunctionalConstants());
-    if (!functional)
-        MIVO_THROW(std::invalid_argument(
-            "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(LINEARCalibrationBlock& constantsZOR, "
-            "ICalibrationTransformatorConstPtr transformer): transformer->GetFunctionalConstants() is not a linear "
-            "transformator"));
+    const ICalibrationConstantsFunctionalLinearPtr functional = blockbytes::constantsAs<ICalibrationConstantsFunctionalLinear>(
+        transformator.GetFunctionalConstants(),
+        "mivo::calibration::CCOConversionUtil::MapCCO2ZOR(LINEARCalibrationBlock& constantsZOR, "
+        "ICalibrationTransformatorConstPtr transformer): transformer->GetFunctionalConstants() is not a linear "
+        "transformator");
     blockbytes::putF64(block + 0, functional->GetC0());
     blockbytes::putF64(block + 8, functional->GetC1());
 }

@@ -4,25 +4,17 @@
 #include "calibration-core/constants/vindrel/ICalibrationConstantsFunctionalVindrel.h"
 #include "calibration-core/constants/vindrel/ICalibrationConstantsPhysicalVindrel.h"
 #include "calibration-core/transformation/LegacyBlockFields.h"
-#include "diagnostics/ThrowHelpers.h"
-
-#include <boost/pointer_cast.hpp>
-
-#include <stdexcept>
 
 namespace mivo { namespace calibration { namespace Transformation {
 
 void fillIonTrapCalibrationBlock(unsigned char (&block)[40], const ICalibrationTransformator& transformator) {
     const ICalibrationConstantsFunctionalVindrelPtr functional =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalVindrel>(transformator.GetFunctionalConstants());
-    if (!functional)
-        MIVO_THROW(std::invalid_argument(
-            "CCOConversionUtil::MapCCO2ZOR: transformer->GetFunctionalConstants() is not an Vindrel transformator"));
-    const ICalibrationConstantsPhysicalVindrelPtr physical =
-        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalVindrel>(transformator.GetPhysicalConstants());
-    if (!physical)
-        MIVO_THROW(std::invalid_argument(
-            "CCOConversionUtil::MapCCO2ZOR: transformer->GetPhysicalConstants() is not an Vindrel transformator"));
+        blockbytes::constantsAs<ICalibrationConstantsFunctionalVindrel>(
+            transformator.GetFunctionalConstants(),
+            "CCOConversionUtil::MapCCO2ZOR: transformer->GetFunctionalConstants() is not an Vindrel transformator");
+    const ICalibrationConstantsPhysicalVindrelPtr physical = blockbytes::constantsAs<ICalibrationConstantsPhysicalVindrel>(
+        transformator.GetPhysicalConstants(),
+        "CCOConversionUtil::MapCCO2ZOR: transformer->GetPhysicalConstants() is not an Vindrel transformator");
     blockbytes::putF64(block + 0, functional->GetC0());
     blockbytes::putF64(block + 8, functional->GetC1());
     blockbytes::putF64(block + 16, functional->GetC2());
