@@ -166,6 +166,13 @@ TEST(FTMSTransformatorTest, ConstructorsCheckTheConstantsViews) {
               "mivo::calibration::Transformation::FTMSIndexChecker::UpdatePhysicalConstants("
               "ICalibrationConstantsPhysicalPtr physConsts): This function can only be used with "
               "ICalibrationConstantsPhysicalFTMSPtr objects.");
+    EXPECT_EQ(errorTextOf<std::invalid_argument>([&] { t->SetFunctionalConstants(createConstantsFunctionalVindrel(0, 1, 0)); }),
+              "mivo::calibration::Transformation::ConstantsSettingAdjustForFTMS: the FTMS models need FTMS functional "
+              "constants.");
+    // Refused constants leave the model as it was.
+    EXPECT_TRUE(physicalOf(t));
+    EXPECT_TRUE(boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalFTMS04>(t->GetFunctionalConstants()));
+    EXPECT_DOUBLE_EQ(t->IndexToRaw(0), 500000);
 }
 
 TEST(FTMSTransformatorTest, IdentityCloneAndQuadraticFlag) {

@@ -170,7 +170,9 @@ TEST(VindrelTransformatorTest, ConstantsOfAnotherFamilyAreRefused) {
               "mivo::calibration::Transformation::RMQuadratic::UpdateFunctionalConstants(const "
               "ICalibrationConstantsFunctionalPtr funConsts):\n\t\t\t\t\t\t\t\t\t\t\t\t\t"
               "funConsts is not of type ICalibrationConstantsFunctionalComputationQuadratic.");
-    EXPECT_DOUBLE_EQ(quadratic->RawToMass(2), 4);  // the coefficients stay
+    // Refused constants leave the model as it was.
+    EXPECT_TRUE(boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalVindrel>(quadratic->GetFunctionalConstants()));
+    EXPECT_DOUBLE_EQ(quadratic->RawToMass(2), 4);
 }
 
 } // namespace

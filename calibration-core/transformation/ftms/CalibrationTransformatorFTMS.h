@@ -8,6 +8,7 @@
 #include "calibration-core/constants/ftms/ICalibrationConstantsFunctionalFTMS.h"
 #include "calibration-core/constants/ftms/ICalibrationConstantsPhysicalFTMS.h"
 #include "calibration-core/transformation/Transformator.h"
+#include "calibration-core/transformation/ValidatedSetters.h"
 #include "calibration-core/transformation/ftms/ICalibrationTransformatorFTMS.h"
 #include "calibration-core/transformation/policies/FTMSIndexChecker.h"
 #include "calibration-core/transformation/policies/FlippedQuadratic.h"
@@ -17,11 +18,13 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 typedef IndexCheck<RILinear, FTMSIndexChecker> FTMSIndexPolicy;
 
+// Refused constants leave a model unchanged.
 template <class Model, class RM, class Face>
-class FTMSTransformator : public virtual Face,
-                          public Transformator<Model, RM, FTMSIndexPolicy, ConstantsSettingAdjustForFTMS> {
+class FTMSTransformator
+    : public virtual Face,
+      public ValidatedSetters<Transformator<Model, RM, FTMSIndexPolicy, ConstantsSettingAdjustForFTMS>> {
 public:
-    typedef Transformator<Model, RM, FTMSIndexPolicy, ConstantsSettingAdjustForFTMS> Base;
+    typedef ValidatedSetters<Transformator<Model, RM, FTMSIndexPolicy, ConstantsSettingAdjustForFTMS>> Base;
     typedef ICalibrationConstantsPhysicalFTMS PhysicalConstantsInterface;
 
     // Of the functional constants; std::logic_error when they are not FTMS ones.

@@ -17,11 +17,11 @@ CalibrationTransformatorLinear::CalibrationTransformatorLinear()
 
 CalibrationTransformatorLinear::CalibrationTransformatorLinear(const ICalibrationConstantsFunctionalPtr& functional,
                                                                const ICalibrationConstantsPhysicalPtr& physical)
-    : TransformatorBase(functional, physical), TransformatorFunctionalDegree(1) {}
+    : Base(functional, physical), TransformatorFunctionalDegree(1) {}
 
 CalibrationTransformatorLinear::CalibrationTransformatorLinear(const CalibrationTransformatorLinear& other)
     : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
-      TransformatorBase(other.GetFunctionalConstants(), other.GetPhysicalConstants(), other.GetIndexOffset(),
+      Base(other.GetFunctionalConstants(), other.GetPhysicalConstants(), other.GetIndexOffset(),
                         other.GetMeasurementModeInfo()),
       TransformatorFunctionalDegree(1) {}
 

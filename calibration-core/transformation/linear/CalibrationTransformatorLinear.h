@@ -6,16 +6,21 @@
 #include "calibration-core/constants/ICalibrationConstantsPhysicalLinear.h"
 #include "calibration-core/constants/linear/ICalibrationConstantsFunctionalLinear.h"
 #include "calibration-core/transformation/Transformator.h"
+#include "calibration-core/transformation/ValidatedSetters.h"
 #include "calibration-core/transformation/policies/RawMassWrappers.h"
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-// m = c0 + c1 * raw; raw = (m - c0) / c1 without a test of c1.
+// m = c0 + c1 * raw; raw = (m - c0) / c1 without a test of c1. Refused
+// constants leave the model unchanged.
 class CalibrationTransformatorLinear
-    : public Transformator<CalibrationTransformatorLinear, RMInverse<RMLinear<NoSquareRoot>>, RILinear,
-                           ConstantsSettingNoAction>,
+    : public ValidatedSetters<Transformator<CalibrationTransformatorLinear, RMInverse<RMLinear<NoSquareRoot>>, RILinear,
+                                           ConstantsSettingNoAction>>,
       public TransformatorFunctionalDegree {
 public:
+    typedef ValidatedSetters<Transformator<CalibrationTransformatorLinear, RMInverse<RMLinear<NoSquareRoot>>, RILinear,
+                                           ConstantsSettingNoAction>>
+        Base;
     typedef ICalibrationConstantsFunctionalLinear FunctionalConstantsInterface;
     typedef ICalibrationConstantsPhysicalLinear PhysicalConstantsInterface;
     static const char* ClassName() { return "CalibrationTransformatorLinear"; }

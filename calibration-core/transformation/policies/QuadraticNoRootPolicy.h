@@ -4,20 +4,12 @@
 #pragma once
 
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
-#include "calibration-core/transformation/policies/RawMassPolicies.h"
+#include "calibration-core/transformation/policies/TimeOfFlightRawMassPolicies.h"
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-// The primary template belongs to the time-of-flight models (square root);
-// this is the plain-polynomial case of it.
-template <class Root>
-struct RMQuadratic;
-
-// std::invalid_argument: the constants lack the quadratic computation view.
-[[noreturn]] void throwQuadraticViewMissing();
-// std::logic_error, thrown plainly: the solve has no real root.
-[[noreturn]] void throwQuadraticSolveComplex();
-
+// The plain-polynomial case of the quadratic relation, beside the
+// time-of-flight (square-root) case; it shares that case's errors.
 template <>
 struct RMQuadratic<NoSquareRoot> {
     double c0 = 0.0;
@@ -37,7 +29,7 @@ struct RMQuadratic<NoSquareRoot> {
     double RawToMass(double y) const {
         const double disc = c1Squared + 4.0 * c2 * (y - c0);
         if (disc < 0)
-            throwQuadraticSolveComplex();
+            throwComplexValuedSolution();
         const double q = -0.5 * (sign * std::sqrt(disc) + c1);
         return (c0 - y) / q;
     }

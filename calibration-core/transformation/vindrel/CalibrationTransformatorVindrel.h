@@ -8,16 +8,18 @@
 #include "calibration-core/constants/vindrel/ICalibrationConstantsFunctionalVindrel.h"
 #include "calibration-core/constants/vindrel/ICalibrationConstantsPhysicalVindrel.h"
 #include "calibration-core/transformation/Transformator.h"
+#include "calibration-core/transformation/ValidatedSetters.h"
 #include "calibration-core/transformation/policies/QuadraticNoRootPolicy.h"
 #include "calibration-core/transformation/policies/RawMassWrappers.h"
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-// What the two ion-trap models share beyond the template.
+// What the two ion-trap models share beyond the template; refused constants
+// leave a model unchanged.
 template <class Model, class RM>
-class VindrelTransformator : public Transformator<Model, RM, RILinear, ConstantsSettingNoAction> {
+class VindrelTransformator : public ValidatedSetters<Transformator<Model, RM, RILinear, ConstantsSettingNoAction>> {
 public:
-    typedef Transformator<Model, RM, RILinear, ConstantsSettingNoAction> Base;
+    typedef ValidatedSetters<Transformator<Model, RM, RILinear, ConstantsSettingNoAction>> Base;
     typedef ICalibrationConstantsFunctionalVindrel FunctionalConstantsInterface;
     typedef ICalibrationConstantsPhysicalVindrel PhysicalConstantsInterface;
 
