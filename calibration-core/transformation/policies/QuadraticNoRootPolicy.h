@@ -6,19 +6,25 @@
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
 #include "calibration-core/transformation/policies/TimeOfFlightRawMassPolicies.h"
 
+#include <cmath>
+
 namespace mivo { namespace calibration { namespace Transformation {
 
-// The plain-polynomial case of the quadratic relation, beside the
-// time-of-flight (square-root) case; it shares that case's errors.
+// The plain-polynomial case of the quadratic relation. It takes c0, c1, c2 and
+// the sign of c1 exactly as the time-of-flight (square-root) case reads them,
+// and shares that case's errors; b of that case is not used here.
 template <>
-struct RMQuadratic<NoSquareRoot> {
-    double c0 = 0.0;
-    double c1 = 0.0;
-    double c2 = 0.0;
-    double sign = 1.0;       // of c1; +1 for c1 = 0
+struct RMQuadratic<NoSquareRoot> : private RMQuadratic<SquareRoot> {
+    using RMQuadratic<SquareRoot>::c0;
+    using RMQuadratic<SquareRoot>::c1;
+    using RMQuadratic<SquareRoot>::c2;
+    using RMQuadratic<SquareRoot>::sign;  // of c1; +1 for c1 = 0
     double c1Squared = 0.0;
 
-    void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional);
+    void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
+        RMQuadratic<SquareRoot>::UpdateFunctionalConstants(functional);
+        c1Squared = c1 * c1;
+    }
 
     // ((x * x) * c2 + x * c1) + c0, in this order.
     double MassToRaw(double x) const { return (x * x) * c2 + x * c1 + c0; }
