@@ -1,6 +1,6 @@
 // Test-side writer of the packed little-endian legacy calibration blocks: the
 // expected bytes of a block, field by field, to compare with what a model's
-// SerializeToBlob appends (calibration-core/transformation/*/...CalibrationBlock.h).
+// SerializeToBlob appends (the readers: calibration-core/legacycalibration/CalibrationBlocks.h).
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The FTMS models' constructors, raw mode, blob and text forms.
 #include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
 
-#include "calibration-core/transformation/LegacyBlockFields.h"
+#include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/transformation/ModelText.h"
-#include "calibration-core/transformation/ftms/FTMSCalibrationBlock.h"
+#include "calibration-core/transformation/conversion/CCOBlockCodec.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <iomanip>
@@ -30,26 +30,28 @@ int FTMSTransformator<Model, RM, Face>::GetFtmsRawMode() const {
 
 template <class Model, class RM, class Face>
 void FTMSTransformator<Model, RM, Face>::SetFtmsRawMode(const int& ftmsRawMode) {
-    ftmsFunctional("SetFtmsRawMode");
-    dynamic_cast<ICalibrationConstantsFunctionalFTMS&>(*this->m_functional).SetFtmsRawMode(ftmsRawMode);
+    ICalibrationConstantsFunctionalFTMS* ftms = dynamic_cast<ICalibrationConstantsFunctionalFTMS*>(this->m_functional.get());
+    if (!ftms)
+        throwMissingConstants("SetFtmsRawMode", "FTMS functional constants");
+    ftms->SetFtmsRawMode(ftmsRawMode);
 }
 
 template <class Model, class RM, class Face>
 unsigned short FTMSTransformator<Model, RM, Face>::GetBlobTypeId() const {
-    return ftmsFunctional("GetBlobTypeId").IsFtmsFlagSet() ? kFTMSFlaggedBlobTypeId : kFTMSBlobTypeId;
+    return ftmsFunctional("GetBlobTypeId").IsFtmsFlagSet() ? 258 : 257;
 }
 
 template <class Model, class RM, class Face>
 void FTMSTransformator<Model, RM, Face>::SerializeToBlob(std::vector<unsigned char>& blob) const {
-    const ICalibrationTransformatorConstPtr self = this->shared_from_this();
-    unsigned char block[56] = {};
-    fillFTMSCalibrationBlock(block, dynamic_cast<const ICalibrationTransformatorFTMS&>(*self));
-    blockbytes::appendBlock(blob, block);
+    CCOConversionUtil::FTMSCalibrationBlock block;
+    CCOConversionUtil::MapCCO2ZOR(block,
+                                  boost::dynamic_pointer_cast<const ICalibrationTransformatorFTMS>(this->shared_from_this()));
+    CCOBlockCodec::append(blob, block.bytes, block.SIZE);
 }
 
 template <class Model, class RM, class Face>
 void FTMSTransformator<Model, RM, Face>::SerializeToString(std::string& text) const {
-    serializeModelText(*this, text);
+    SerializeTransformatorTemplate(this->shared_from_this(), text);
 }
 
 template class FTMSTransformator<CalibrationTransformatorFTMS04, RMReciprocal<RMLinear<NoSquareRoot>>,

@@ -3,9 +3,9 @@
 
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
 #include "calibration-core/constants/linear/CalibrationConstantsPhysicalLinear.h"
-#include "calibration-core/transformation/LegacyBlockFields.h"
+#include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/transformation/ModelText.h"
-#include "calibration-core/transformation/linear/LinearCalibrationBlock.h"
+#include "calibration-core/transformation/conversion/CCOBlockCodec.h"
 
 #include <boost/make_shared.hpp>
 
@@ -25,15 +25,17 @@ CalibrationTransformatorLinear::CalibrationTransformatorLinear(const Calibration
                         other.GetMeasurementModeInfo()),
       TransformatorFunctionalDegree(1) {}
 
-unsigned short CalibrationTransformatorLinear::GetBlobTypeId() const { return kLinearBlobTypeId; }
+unsigned short CalibrationTransformatorLinear::GetBlobTypeId() const { return 4098; }
 
 void CalibrationTransformatorLinear::SerializeToBlob(std::vector<unsigned char>& blob) const {
-    unsigned char block[16] = {};
-    fillLinearCalibrationBlock(block, *shared_from_this());
-    blockbytes::appendBlock(blob, block);
+    CCOConversionUtil::LINEARCalibrationBlock block;
+    CCOConversionUtil::MapCCO2ZOR(block, shared_from_this());
+    CCOBlockCodec::append(blob, block.bytes, block.SIZE);
 }
 
-void CalibrationTransformatorLinear::SerializeToString(std::string& text) const { serializeModelText(*this, text); }
+void CalibrationTransformatorLinear::SerializeToString(std::string& text) const {
+    SerializeTransformatorTemplate(shared_from_this(), text);
+}
 
 void CalibrationTransformatorLinear::SerializeDataToString(std::string& text) const {
     std::string block = GetSerializationPrefix() + " ";

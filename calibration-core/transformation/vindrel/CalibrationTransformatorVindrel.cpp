@@ -1,27 +1,27 @@
 // The ion-trap models' constructors and their shared blob and text forms.
 #include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
 
-#include "calibration-core/transformation/LegacyBlockFields.h"
+#include "calibration-core/serialization/TransformatorText.h"
 #include "calibration-core/transformation/ModelText.h"
-#include "calibration-core/transformation/vindrel/IonTrapCalibrationBlock.h"
+#include "calibration-core/transformation/conversion/CCOBlockCodec.h"
 
 namespace mivo { namespace calibration { namespace Transformation {
 
 template <class Model, class RM>
 unsigned short VindrelTransformator<Model, RM>::GetBlobTypeId() const {
-    return kIonTrapBlobTypeId;
+    return 4097;
 }
 
 template <class Model, class RM>
 void VindrelTransformator<Model, RM>::SerializeToBlob(std::vector<unsigned char>& blob) const {
-    unsigned char block[40] = {};
-    fillIonTrapCalibrationBlock(block, *this->shared_from_this());
-    blockbytes::appendBlock(blob, block);
+    CCOConversionUtil::IonTrapCalibrationBlock block;
+    CCOConversionUtil::MapCCO2ZOR(block, this->shared_from_this());
+    CCOBlockCodec::append(blob, block.bytes, block.SIZE);
 }
 
 template <class Model, class RM>
 void VindrelTransformator<Model, RM>::SerializeToString(std::string& text) const {
-    serializeModelText(*this, text);
+    SerializeTransformatorTemplate(this->shared_from_this(), text);
 }
 
 template <class Model, class RM>
