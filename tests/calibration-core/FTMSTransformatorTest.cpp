@@ -14,7 +14,9 @@
 #include <boost/make_shared.hpp>
 #include <boost/smart_ptr/bad_weak_ptr.hpp>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -62,6 +64,10 @@ TEST(FTMSTransformatorTest, ModeZeroWindowPutsIndexZeroAtTheTopAndClampsIndices)
     EXPECT_DOUBLE_EQ(t->DIndexToRaw(1000.3), 500000 - 400 * 1000.3);  // below N passes
     EXPECT_EQ(t->RawToIndex(500000 - 400 * 1000.7), 1001);           // N - 0.3 rounds to N
     EXPECT_EQ(t->MassToIndex(t->RawToMass(500000 - 400 * 1000.7)), 1001);
+    // NaN passes the clamp and takes the saturated index; huge values are clamped first.
+    EXPECT_EQ(t->RawToIndex(std::numeric_limits<double>::quiet_NaN()), INT_MIN);
+    EXPECT_EQ(t->RawToIndex(-1e300), 1000);
+    EXPECT_EQ(t->RawToIndex(1e300), 0);
 }
 
 TEST(FTMSTransformatorTest, CalibAndRawModesShapeTheAxis) {
