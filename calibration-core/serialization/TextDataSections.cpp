@@ -209,6 +209,8 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringPSD(std::istr
     const ICalibrationPolynomialPtr polynomial = boost::make_shared<CalibrationPolynomialPSDFAST>(
         vectors[2], vectors[3], numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
     return m_factory->createTransformator(base->GetFunctionalConstants(), base->GetPhysicalConstants(), polynomial);
+}
+
 ICalibrationTransformatorPtr
 CalibrationTransformatorFactorySerialization::DeserializeFromStringVindrel(std::istringstream& is) const {
     std::string token;

@@ -519,6 +519,8 @@ void CCOConversionUtil::MapCCO2ZOR(HPCCalibrationBlock& block, ICalibrationTrans
     block.head.setF64(H::MIN_MASS, polynomial->GetMinMass());
     block.head.setF64(H::MAX_MASS, polynomial->GetMaxMass());
     block.head.setU8(H::USE, hpc->IsHPCActive() ? 1 : 0);
+}
+
 // ---- ion-trap, linear and FTMS blocks ----
 
 ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const IonTrapCalibrationBlock& block,
