@@ -1,5 +1,5 @@
-// The fixed-layout calibration blocks of the raw format for the time-of-flight
-// families, the blob head and the extension blocks behind a block: packed
+// The fixed-layout calibration blocks of the raw format for the time-of-flight,
+// ion-trap, linear and FTMS families, the blob head and the extension blocks behind a block: packed
 // little-endian bytes with named field offsets, read and written field by field.
 #pragma once
 
@@ -87,6 +87,30 @@ struct TOFCORRCalibrationRefBlock : PackedBlock<64>, TOFFields { // blob type 2
 struct TOF2CalibrationBlock : PackedBlock<56>, TOF2Fields {};  // blob type 9
 struct TOF2CalibrationRefBlock : PackedBlock<60>, TOF2Fields { // blob type 11
     enum : std::size_t { KEY = 56 };
+};
+
+// _ION_TRAP_CAL_PARAM, blob type 4097: the Vindrel coefficients and grid.
+struct IonTrapCalibrationBlock : PackedBlock<40> {
+    enum : std::size_t { C0 = 0, C1 = 8, C2 = 16, BEGIN_RAW_MASS = 24, MEASUREMENTS_PER_RAW_MASS = 32 };
+};
+// _LINEAR_CAL_PARAM, blob type 4098: c0 and c1; the physical constants are not stored.
+struct LINEARCalibrationBlock : PackedBlock<16> {
+    enum : std::size_t { C0 = 0, C1 = 8 };
+};
+// _FTMS_CAL_PARAM, blob type 257: the functional calib and raw modes and
+// coefficients, the physical band and size.
+struct FTMSCalibrationBlock : PackedBlock<56> {
+    enum : std::size_t {
+        CALIB_MODE = 0,
+        ALPHA = 4,
+        BETA = 12,
+        FREQ_HIGH = 20,
+        QUADRATIC_FLAG = 28,
+        SIZE_FIELD = 32,
+        FTMS_RAW_MODE = 36,
+        FREQ_LOW = 40,
+        FREQ_WIDTH = 48
+    };
 };
 
 // Blob type 10: the fixed part, then the temperatures.

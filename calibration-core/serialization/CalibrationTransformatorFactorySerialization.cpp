@@ -60,6 +60,9 @@ const BlobType kBlobTypes[] = {
     {10, false, &readAndMap<CAL::Tof2TempCorrCalibrationBlock>},
     {11, true, &readAndMap<CAL::TOF2CalibrationRefBlock>},
     {12, true, &readAndMap<CAL::Tof2TempCorrCalibrationRefBlock>},
+    {257, false, &readAndMap<CAL::FTMSCalibrationBlock>},
+    {4097, false, &readAndMap<CAL::IonTrapCalibrationBlock>},
+    {4098, false, &readAndMap<CAL::LINEARCalibrationBlock>},
 };
 
 const BlobType* findBlobType(unsigned short id) {

@@ -55,6 +55,9 @@ private:
 
     ICalibrationTransformatorPtr DeserializeFromStringTOF(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOFTempComp(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringVindrel(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringFTMS(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringLinear(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2TempComp(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringPSD(std::istringstream& is) const;

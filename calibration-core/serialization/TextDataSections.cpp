@@ -7,6 +7,8 @@
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/serialization/NumberText.h"
 #include "calibration-core/serialization/VectorSerialization.h"
+#include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
+#include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
 #include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
 #include "diagnostics/ThrowHelpers.h"
 
@@ -23,10 +25,12 @@ namespace {
 const char* const kTOF2Prefix = "V1.0CTOF2CalibrationConstants";
 const char* const kTOF2TempCompPrefix = "V1.0CTOF2TemperatureCompensatedCalibrationConstants";
 
-bool isTOFPrefix(const std::string& token) {
-    return token == "V1.0CTOFCalibrationConstants" || token == "V2.0CTOFCalibrationConstants" ||
-           token == "V3.0CTOFCalibrationConstants";
+// The three versions of a prefix family: V1.0<name>, V2.0<name>, V3.0<name>.
+bool isVersionedPrefix(const std::string& token, const std::string& name) {
+    return token == "V1.0" + name || token == "V2.0" + name || token == "V3.0" + name;
 }
+
+bool isTOFPrefix(const std::string& token) { return isVersionedPrefix(token, "CTOFCalibrationConstants"); }
 
 std::string restOfLine(std::istringstream& is) {
     std::string rest;
@@ -50,6 +54,9 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::Deser
     case CalibrationStrategy::TOF: return DeserializeFromStringTOF(is);
     case CalibrationStrategy::PSD: return DeserializeFromStringPSD(is);
     case CalibrationStrategy::TOF_TEMPERATURE_COMPENSATED: return DeserializeFromStringTOFTempComp(is);
+    case CalibrationStrategy::VINDREL: return DeserializeFromStringVindrel(is);
+    case CalibrationStrategy::FTMS: return DeserializeFromStringFTMS(is);
+    case CalibrationStrategy::LINEAR: return DeserializeFromStringLinear(is);
     case CalibrationStrategy::TOF2: return DeserializeFromStringTOF2(is);
     case CalibrationStrategy::TOF2_TEMPERATURE_COMPENSATED: return DeserializeFromStringTOF2TempComp(is);
     default:
@@ -202,6 +209,86 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringPSD(std::istr
     const ICalibrationPolynomialPtr polynomial = boost::make_shared<CalibrationPolynomialPSDFAST>(
         vectors[2], vectors[3], numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
     return m_factory->createTransformator(base->GetFunctionalConstants(), base->GetPhysicalConstants(), polynomial);
+}
+
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactorySerialization::DeserializeFromStringVindrel(std::istringstream& is) const {
+    std::string token;
+    is >> token;
+    if (!isVersionedPrefix(token, "CVindrelCalibrationConstants"))
+        MIVO_THROW(std::runtime_error(
+            "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringVindrel: "
+            "Calibration deserialization failed: invalid calibration constants prefix string. Expected one of "
+            "'V1.0CVindrelCalibrationConstants','V2.0CVindrelCalibrationConstants','V3.0CVindrelCalibrationConstants', "
+            "but read '" +
+            token + "'."));
+    const ICalibrationConstantsFunctionalPtr functional = createConstantsFunctionalVindrel();
+    const ICalibrationConstantsPhysicalPtr physical = createConstantsPhysicalVindrel();
+    readConstantsPair(restOfLine(is), functional, physical);
+    return m_factory->createTransformator(functional, physical);
+}
+
+// The calib mode, the sixth number of the section, picks the constants classes.
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactorySerialization::DeserializeFromStringFTMS(std::istringstream& is) const {
+    const char* const reader = "CalibrationTransformatorFactorySerialization::DeserializeFromStringFTMS: ";
+    std::string token;
+    is >> token;
+    if (!isVersionedPrefix(token, "CICRCalibrationConstants"))
+        MIVO_THROW(std::invalid_argument(std::string(reader) +
+                                         "Calibration deserialization failed: invalid calibration constants prefix "
+                                         "string. Expected 'V1.0CICRCalibrationConstants', "
+                                         "'V2.0CICRCalibrationConstants', or  'V3.0CICRCalibrationConstants', but "
+                                         "found '" +
+                                         token + "'."));
+    const std::string line = restOfLine(is);
+    std::istringstream ahead(line);
+    double skipped = 0.0;
+    int calibMode = 0;
+    if (!readDoubleToken(ahead, skipped) || !readDoubleToken(ahead, skipped) || !readDoubleToken(ahead, skipped) ||
+        !readDoubleToken(ahead, skipped) || !readDoubleToken(ahead, skipped) || !readIntToken(ahead, calibMode))
+        MIVO_THROW(std::runtime_error(std::string(reader) +
+                                      "Calibration deserialization failed: the FTMS calibration constants are missing "
+                                      "or not numbers."));
+    switch (calibMode) {
+    case 0:
+    case 4: {
+        const ICalibrationConstantsFunctionalPtr functional = createConstantsFunctionalFTMS04();
+        const ICalibrationConstantsPhysicalPtr physical = createConstantsPhysicalFTMS();
+        readConstantsPair(line, functional, physical);
+        return boost::make_shared<CalibrationTransformatorFTMS04>(functional, physical);
+    }
+    case 1:
+    case 5: {
+        const ICalibrationConstantsFunctionalPtr functional = createConstantsFunctionalFTMS1356();
+        const ICalibrationConstantsPhysicalPtr physical = createConstantsPhysicalFTMS();
+        readConstantsPair(line, functional, physical);
+        return boost::make_shared<CalibrationTransformatorFTMS15>(functional, physical);
+    }
+    case 2: MIVO_THROW(std::runtime_error(std::string(reader) + "mode 2 not supported."));
+    case 3:
+    case 6: MIVO_THROW(std::runtime_error(std::string(reader) + "mode 3 or 6 not supported."));
+    default:
+        MIVO_THROW(std::runtime_error(std::string(reader) + "unknown FTMS operation mode: " + std::to_string(calibMode)));
+    }
+}
+
+// The physical text is empty; only c0 and c1 are read.
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactorySerialization::DeserializeFromStringLinear(std::istringstream& is) const {
+    std::string token;
+    is >> token;
+    if (!isVersionedPrefix(token, "CLinearCalibrationConstants"))
+        MIVO_THROW(std::runtime_error(
+            "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringLinear: "
+            "Calibration deserialization failed: invalid calibration constants prefix string: Expected one of "
+            "'V1.0CLinearCalibrationConstants', 'V2.0CLinearCalibrationConstants', 'V3.0CLinearCalibrationConstants', "
+            "but read '" +
+            token + "'."));
+    const ICalibrationConstantsPhysicalPtr physical = createConstantsPhysicalLinear();
+    const ICalibrationConstantsFunctionalPtr functional = createConstantsFunctionalLinear();
+    readConstantsPair(restOfLine(is), physical, functional);
+    return boost::make_shared<CalibrationTransformatorLinear>(functional, physical);
 }
 
 }}} // namespace mivo::calibration::Transformation

@@ -7,6 +7,7 @@
 #include "calibration-core/transformation/CalibrationPolynomialSimple.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/smart_ptr/bad_weak_ptr.hpp>
@@ -268,10 +269,11 @@ TEST(CalibrationTransformatorHPCTest, DumpShowsPrefixInnerModelAndPolynomial) {
               hpc->ToString());
 }
 
-TEST(CalibrationTransformatorHPCTest, PolynomialOnlyDecoratorWaitsForItsInnerModel) {
+TEST(CalibrationTransformatorHPCTest, PolynomialOnlyDecoratorHoldsADefaultLinearModelUntilItsInnerModelIsSet) {
     const auto hpc = boost::make_shared<tr::CalibrationTransformatorHPC>(polynomial({2.0}));
     EXPECT_TRUE(hpc->IsHPCActive());
-    EXPECT_THROW(hpc->RawToMass(150.0), std::logic_error);
+    ASSERT_TRUE(hpc->GetDecoratedTransformator());
+    EXPECT_TRUE(hpc->GetDecoratedTransformator()->IsEqual(cal::createDefaultTransformatorLinear()));
     hpc->SetDecoratedTransformator(AffineTransformator::make());
     EXPECT_EQ(148.0, hpc->RawToMass(150.0));
 }

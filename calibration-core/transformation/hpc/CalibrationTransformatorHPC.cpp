@@ -5,6 +5,7 @@
 #include "calibration-core/Clone.h"
 #include "calibration-core/legacycalibration/CalibrationBlocks.h"
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
+#include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -69,7 +70,8 @@ CalibrationTransformatorHPC::CalibrationTransformatorHPC(const ICalibrationTrans
     SetPolynomial(polynomial);
 }
 
-CalibrationTransformatorHPC::CalibrationTransformatorHPC(const ICalibrationPolynomialHPCPtr& polynomial) {
+CalibrationTransformatorHPC::CalibrationTransformatorHPC(const ICalibrationPolynomialHPCPtr& polynomial)
+    : MassCorrectingDecorator(createDefaultTransformatorLinear()) {
     SetPolynomial(polynomial);
 }
 

@@ -20,8 +20,8 @@ public:
     // Keeps a deep copy of the inner transformator and of the polynomial.
     CalibrationTransformatorHPC(const ICalibrationTransformatorPtr& decorated,
                                 const ICalibrationPolynomialHPCPtr& polynomial);
-    // Without inner transformator until SetDecoratedTransformator (the legacy HPC
-    // record is read after the model block it decorates); conversions refuse until then.
+    // Around a default linear model until SetDecoratedTransformator gives the real
+    // one (the legacy HPC record is read after the model block it decorates).
     explicit CalibrationTransformatorHPC(const ICalibrationPolynomialHPCPtr& polynomial);
     // The copy converts exactly as the source: its correction function is copied, not rebuilt.
     CalibrationTransformatorHPC(const CalibrationTransformatorHPC& other);

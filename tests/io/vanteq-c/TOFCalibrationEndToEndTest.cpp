@@ -1,8 +1,8 @@
-// Time-of-flight calibrations end to end: synthetic analyses whose spectra and
-// reference calibrations carry TOF and TOF2 blobs written by the serializer, also
-// with high-precision and post-source-decay corrections; the cache's acquisition
-// ranges and reference rows, and the m/z arrays of the C interface, against the
-// models' own values.
+// Calibrations end to end: synthetic analyses whose spectra and reference
+// calibrations carry TOF, TOF2 (also with high-precision and post-source-decay
+// corrections), ion-trap, linear and FTMS blobs written by the serializer; the
+// cache's acquisition ranges and reference rows, and the m/z arrays of the C
+// interface, against the models' own values.
 #include "io/vanteq-c/vanteq.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
@@ -37,9 +37,15 @@ struct CalibratedModel {
 };
 
 // Flight times 1e4 + 10 i; computation C1 1e6 (stored 1e6) puts index 0 at m/z 100.
+// The ion-trap and linear models start at m/z 100 as well; the FTMS band of 12
+// points from 5e5 down to 1e5 with freq high 1e8 runs from m/z 200 to 1000.
 std::vector<CalibratedModel> models() {
     const cal::Transformation::CalibrationTransformatorFactory factory;
     const auto physical = cal::createConstantsPhysicalTOF(1e4, 10.0);
+    const auto linear = cal::createConstantsFunctionalLinear();
+    linear->SetC0(100);
+    linear->SetC1(0.5);
+    const auto band = [] { return cal::createConstantsPhysicalFTMS(1e5, 4e5, 12); };
     return {
         {"TOF linear", factory.createTransformatorTof(1e4, 10.0, 0.0, 1e6, 0.0)},
         {"TOF quadratic", factory.createTransformatorTof(1e4, 10.0, 5.0, 1e6, 1e-3)},
@@ -59,6 +65,13 @@ std::vector<CalibratedModel> models() {
         // f(a) = 0.5 + 0.1 sqrt(a) + 0.99 a on the apparent masses of indices 0 to 11.
         {"PSD over TOF", factory.createTransformatorPsd(1e4, 10.0, 0.0, 1e6, 0.0, 1.0, 1.0, 150.0, 150.0, 0, 11,
                                                         {0.5, 0.1, 0.99}, {0, 0, 0})},
+        {"Vindrel linear", factory.createTransformator(cal::createConstantsFunctionalVindrel(100, 1, 0),
+                                                       cal::createConstantsPhysicalVindrel(0, 1))},
+        {"Vindrel quadratic", factory.createTransformator(cal::createConstantsFunctionalVindrel(100, 1, 1e-3),
+                                                          cal::createConstantsPhysicalVindrel(0, 1))},
+        {"linear", factory.createTransformator(linear, cal::createConstantsPhysicalLinear())},
+        {"FTMS04", factory.createTransformator(cal::createConstantsFunctionalFTMS04(0, 1e8), band())},
+        {"FTMS15", factory.createTransformator(cal::createConstantsFunctionalFTMS1356(1e9, 0, 1e8, 1), band())},
     };
 }
 
