@@ -61,6 +61,11 @@ private:
     ICalibrationTransformatorPtr DeserializeFromStringTOF2(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2TempComp(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringPSD(std::istringstream& is) const;
+    // The TOF/TOF sections (telm/TelmTextSections.cpp); the TELM2 section reads
+    // its TOF section with the variant, whose calib mode is a number truncated to int.
+    ICalibrationTransformatorPtr DeserializeFromStringTELM(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringTELM2(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringTOFModifiedStream(std::istringstream& is) const;
 
     // The decorators the two forms can carry (high-precision correction, index
     // bounds); an empty result of decorateWithHPCRecord means no transformator.

@@ -57,6 +57,8 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::Deser
     case CalibrationStrategy::VINDREL: return DeserializeFromStringVindrel(is);
     case CalibrationStrategy::FTMS: return DeserializeFromStringFTMS(is);
     case CalibrationStrategy::LINEAR: return DeserializeFromStringLinear(is);
+    case CalibrationStrategy::TELM1: return DeserializeFromStringTELM(is);
+    case CalibrationStrategy::TELM2: return DeserializeFromStringTELM2(is);
     case CalibrationStrategy::TOF2: return DeserializeFromStringTOF2(is);
     case CalibrationStrategy::TOF2_TEMPERATURE_COMPENSATED: return DeserializeFromStringTOF2TempComp(is);
     default:

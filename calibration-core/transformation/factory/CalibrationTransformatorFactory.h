@@ -52,6 +52,28 @@ public:
                                                         double calibrationMass, int minArg, int maxArg,
                                                         const std::vector<double>& spcCoefficients,
                                                         const std::vector<double>& ocpCoefficients) const override;
+    // Defined with the TOF/TOF models (telm/TelmFactory.cpp).
+    ICalibrationTransformatorPtr createTransformatorTelm(double timeDelay, double timeBase, double c0, double c1,
+                                                         double c2, double parentMass, double telmTime,
+                                                         const std::vector<double>& telmCoefficients,
+                                                         double calibrationParentMass, double minCalibTime,
+                                                         double maxCalibTime, int minIndex,
+                                                         int maxIndex) const override;
+    ICalibrationTransformatorPtr createTransformatorTelm2(double timeDelay, double timeBase, double c0, double c1,
+                                                          double c2,
+                                                          const std::vector<wyrlegacy::CCalibPolynomial>& parents,
+                                                          const wyrlegacy::CCalibPolynomial& global,
+                                                          const std::vector<double>& vc0Coefficients,
+                                                          int interpolationMode, double measuredParentMass,
+                                                          double telmTime, int minIndex, int maxIndex) const override;
+    ICalibrationTransformatorPtr createTransformatorTelmHpc(double timeDelay, double timeBase, double c0, double c1,
+                                                            double c2, double parentMass, double telmTime,
+                                                            const std::vector<double>& telmCoefficients,
+                                                            double calibrationParentMass, double minCalibTime,
+                                                            double maxCalibTime, int minIndex, int maxIndex,
+                                                            const std::vector<double>& hpcCoefficients, double hpcC0,
+                                                            double hpcC2, double hpcMinMass, double hpcMaxMass,
+                                                            bool useHpc) const override;
 
 protected:
     // Calls the model's (functional, physical) constructor; the constants have

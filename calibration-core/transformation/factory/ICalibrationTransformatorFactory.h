@@ -6,6 +6,7 @@
 #include "calibration-core/ICloneable.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
 #include "calibration-core/constants/ICalibrationConstantsPhysical.h"
+#include "calibration-core/legacycalibration/CalibrationBlocks.h"
 #include "calibration-core/transformation/ICalibrationPolynomial.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 
@@ -41,6 +42,28 @@ public:
                                                                 double parentMass, double calibrationMass, int minArg,
                                                                 int maxArg, const std::vector<double>& spcCoefficients,
                                                                 const std::vector<double>& ocpCoefficients) const = 0;
+    // The TOF/TOF models over a TOF transformator from the first five numbers
+    // (c1 stored). TELM1: the one telmTime is both TELM time and correction
+    // time, the calibration time range also the argument range, index bounds
+    // not ignored. TELM2: index bounds ignored exactly when both indices are 0.
+    virtual ICalibrationTransformatorPtr
+    createTransformatorTelm(double timeDelay, double timeBase, double c0, double c1, double c2, double parentMass,
+                            double telmTime, const std::vector<double>& telmCoefficients,
+                            double calibrationParentMass, double minCalibTime, double maxCalibTime, int minIndex,
+                            int maxIndex) const = 0;
+    virtual ICalibrationTransformatorPtr
+    createTransformatorTelm2(double timeDelay, double timeBase, double c0, double c1, double c2,
+                             const std::vector<wyrlegacy::CCalibPolynomial>& parentPolynomials,
+                             const wyrlegacy::CCalibPolynomial& globalPolynomial,
+                             const std::vector<double>& vc0Coefficients, int interpolationMode,
+                             double measuredParentMass, double telmTime, int minIndex, int maxIndex) const = 0;
+    // The TELM1 model inside an HPC decorator whose active flag is useHpc.
+    virtual ICalibrationTransformatorPtr
+    createTransformatorTelmHpc(double timeDelay, double timeBase, double c0, double c1, double c2, double parentMass,
+                               double telmTime, const std::vector<double>& telmCoefficients,
+                               double calibrationParentMass, double minCalibTime, double maxCalibTime, int minIndex,
+                               int maxIndex, const std::vector<double>& hpcCoefficients, double hpcC0, double hpcC2,
+                               double hpcMinMass, double hpcMaxMass, bool useHpc) const = 0;
 };
 
 typedef boost::shared_ptr<ICalibrationTransformatorFactory> ICalibrationTransformatorFactoryPtr;
