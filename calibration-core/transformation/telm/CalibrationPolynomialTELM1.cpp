@@ -24,10 +24,9 @@ CalibrationPolynomialTELM1::CalibrationPolynomialTELM1(const CalibrationPolynomi
     : ICloneable(other), boost::enable_shared_from_this<ICalibrationPolynomial>(), ICalibrationPolynomial(other),
       ICalibrationPolynomialSimple(other), ICalibrationPolynomialTELM(other), ICalibrationPolynomialTELM1(other),
       ICalibrationSerializationConstants(other), ICalibrationDeserializationConstants(other),
-      m_telmCoefficients(other.m_telmCoefficients), m_calibrationParentMass(other.m_calibrationParentMass),
-      m_minCalibTime(other.m_minCalibTime), m_maxCalibTime(other.m_maxCalibTime), m_minIndex(other.m_minIndex),
-      m_maxIndex(other.m_maxIndex), m_ignoreIndexBounds(other.m_ignoreIndexBounds),
-      m_correctionTime(other.m_correctionTime), m_telmTime(other.m_telmTime), m_parentMass(other.m_parentMass) {}
+      TelmPolynomialFields(other), m_telmCoefficients(other.m_telmCoefficients),
+      m_calibrationParentMass(other.m_calibrationParentMass), m_minCalibTime(other.m_minCalibTime),
+      m_maxCalibTime(other.m_maxCalibTime), m_parentMass(other.m_parentMass) {}
 
 boost::shared_ptr<ICloneable> CalibrationPolynomialTELM1::Clone() const {
     return boost::make_shared<CalibrationPolynomialTELM1>(*this);

@@ -6,6 +6,7 @@
 
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/transformation/telm/ICalibrationPolynomialTELM.h"
+#include "calibration-core/transformation/telm/TelmPolynomialFields.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 namespace mivo { namespace calibration { namespace Transformation {
 
 class CalibrationPolynomialTELM1 : public virtual ICalibrationPolynomialTELM1,
+                                   public TelmPolynomialFields,
                                    public virtual ICalibrationSerializationConstants,
                                    public virtual ICalibrationDeserializationConstants {
 public:
@@ -34,16 +36,6 @@ public:
     std::string ToString() const override;
     void SetCoefficients(const std::vector<double>& coefficients) override { m_coefficients = coefficients; }
 
-    std::int32_t GetMinIndex() const override { return m_minIndex; }
-    void SetMinIndex(const int& minIndex) override { m_minIndex = minIndex; }
-    std::int32_t GetMaxIndex() const override { return m_maxIndex; }
-    void SetMaxIndex(const int& maxIndex) override { m_maxIndex = maxIndex; }
-    bool GetIgnoreIndexBounds() const override { return m_ignoreIndexBounds; }
-    void SetIgnoreIndexBounds(const bool& ignore) override { m_ignoreIndexBounds = ignore; }
-    double GetCorrectionTime() const override { return m_correctionTime; }
-    void SetCorrectionTime(const double& correctionTime) override { m_correctionTime = correctionTime; }
-    double GetTelmTime() const override { return m_telmTime; }
-    void SetTelmTime(const double& telmTime) override { m_telmTime = telmTime; }
     // Nothing changes unless both parent masses exceed 1e-12.
     void PrepareForParentMass() override;
 
@@ -72,11 +64,6 @@ private:
     double m_calibrationParentMass = 0.0;
     double m_minCalibTime = 0.0;
     double m_maxCalibTime = 0.0;
-    std::int32_t m_minIndex = 0;
-    std::int32_t m_maxIndex = 0;
-    bool m_ignoreIndexBounds = false;
-    double m_correctionTime = 0.0;
-    double m_telmTime = 0.0;
     double m_parentMass = 0.0;
 };
 

@@ -127,13 +127,11 @@ CalibrationPolynomialTELM2::CalibrationPolynomialTELM2()
 CalibrationPolynomialTELM2::CalibrationPolynomialTELM2(const CalibrationPolynomialTELM2& other)
     : ICloneable(other), boost::enable_shared_from_this<ICalibrationPolynomial>(), ICalibrationPolynomial(other),
       ICalibrationPolynomialSimple(other), ICalibrationPolynomialTELM(other), ICalibrationPolynomialTELM2(other),
-      CalibrationPolynomialRange(other), m_logger(logging::Logger::getLogger(kLoggerName)),
+      TelmPolynomialFields(other), CalibrationPolynomialRange(other), m_logger(logging::Logger::getLogger(kLoggerName)),
       m_globalPolynomial(calibration::Clone<ICalibrationPolynomialSimple>(other.m_globalPolynomial)), m_interpolationMode(other.m_interpolationMode),
       m_measuredParentMass(other.m_measuredParentMass), m_telm2Polynomial(calibration::Clone<ICalibrationPolynomialSimple>(other.m_telm2Polynomial)),
       m_measuredGlobalPolynomial(calibration::Clone<ICalibrationPolynomialSimple>(other.m_measuredGlobalPolynomial)),
-      m_vc0Coefficients(other.m_vc0Coefficients), m_minIndex(other.m_minIndex), m_maxIndex(other.m_maxIndex),
-      m_ignoreIndexBounds(other.m_ignoreIndexBounds), m_correctionTime(other.m_correctionTime),
-      m_telmTime(other.m_telmTime) {
+      m_vc0Coefficients(other.m_vc0Coefficients) {
     m_parentPolynomials.reserve(other.m_parentPolynomials.size());
     for (const ICalibrationPolynomialSimplePtr& parent : other.m_parentPolynomials)
         m_parentPolynomials.push_back(calibration::Clone<ICalibrationPolynomialSimple>(parent));

@@ -7,6 +7,7 @@
 
 #include "calibration-core/transformation/CalibrationPolynomialRange.h"
 #include "calibration-core/transformation/telm/ICalibrationPolynomialTELM.h"
+#include "calibration-core/transformation/telm/TelmPolynomialFields.h"
 #include "logger/Logger.h"
 
 #include <cstdint>
@@ -16,7 +17,9 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-class CalibrationPolynomialTELM2 : public virtual ICalibrationPolynomialTELM2, public CalibrationPolynomialRange {
+class CalibrationPolynomialTELM2 : public virtual ICalibrationPolynomialTELM2,
+                                   public TelmPolynomialFields,
+                                   public CalibrationPolynomialRange {
 public:
     CalibrationPolynomialTELM2();
     // Deep copies of every held polynomial; the plain coefficient vector starts empty.
@@ -29,16 +32,6 @@ public:
     std::string ToString() const override;
     void SetCoefficients(const std::vector<double>& coefficients) override { m_coefficients = coefficients; }
 
-    std::int32_t GetMinIndex() const override { return m_minIndex; }
-    void SetMinIndex(const int& minIndex) override { m_minIndex = minIndex; }
-    std::int32_t GetMaxIndex() const override { return m_maxIndex; }
-    void SetMaxIndex(const int& maxIndex) override { m_maxIndex = maxIndex; }
-    bool GetIgnoreIndexBounds() const override { return m_ignoreIndexBounds; }
-    void SetIgnoreIndexBounds(const bool& ignore) override { m_ignoreIndexBounds = ignore; }
-    double GetCorrectionTime() const override { return m_correctionTime; }
-    void SetCorrectionTime(const double& correctionTime) override { m_correctionTime = correctionTime; }
-    double GetTelmTime() const override { return m_telmTime; }
-    void SetTelmTime(const double& telmTime) override { m_telmTime = telmTime; }
     // Interpolation mode 10 refuses parents out of mass order and parent masses
     // at or below 1e-12 with std::invalid_argument; the TELM2 polynomial then
     // holds the rescaled nearest parent.
@@ -67,11 +60,6 @@ private:
     ICalibrationPolynomialSimplePtr m_telm2Polynomial;
     ICalibrationPolynomialSimplePtr m_measuredGlobalPolynomial;
     std::vector<double> m_vc0Coefficients;
-    std::int32_t m_minIndex = 0;
-    std::int32_t m_maxIndex = 0;
-    bool m_ignoreIndexBounds = false;
-    double m_correctionTime = 0.0;
-    double m_telmTime = 0.0;
 };
 
 namespace telm2 {
