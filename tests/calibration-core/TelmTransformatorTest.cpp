@@ -139,9 +139,11 @@ TEST(CalibrationTransformatorTELM1Test, ParallelWideningGivesTheSerialTimes) {
     for (int i = 0; i < 2000; ++i)
         masses.push_back(1.0 + 37.0 * i);
     const auto parallel = telm1(s);
+    const int team = omp_get_max_threads();
     omp_set_num_threads(8);
     std::vector<double> times;
     parallel->MassesToRaws(masses, times);
+    omp_set_num_threads(team);
     const auto serial = telm1(s);
     for (std::size_t i = 0; i < masses.size(); ++i)
         EXPECT_NEAR(serial->MassToRaw(masses[i]), times[i], 1e-9 * masses[i]);
@@ -284,9 +286,11 @@ TEST(CalibrationTransformatorTELM2Test, ParallelBatchEqualsTheSerialConversion) 
     std::vector<double> raws;
     for (int i = 0; i < 10000; ++i)
         raws.push_back(12.0 + 0.0137 * i);
+    const int team = omp_get_max_threads();
     omp_set_num_threads(8);
     std::vector<double> masses;
     t->RawsToMasses(raws, masses);
+    omp_set_num_threads(team);
     ASSERT_EQ(raws.size(), masses.size());
     for (std::size_t i = 0; i < raws.size(); ++i) {
         const double serial = t->RawToMass(raws[i]);
