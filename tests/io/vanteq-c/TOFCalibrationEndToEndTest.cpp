@@ -1,6 +1,6 @@
 // Calibrations end to end: synthetic analyses whose spectra and reference
 // calibrations carry TOF, TOF2 (also with high-precision and post-source-decay
-// corrections), ion-trap, linear and FTMS blobs written by the serializer; the
+// corrections), TOF/TOF, ion-trap, linear and FTMS blobs written by the serializer; the
 // cache's acquisition ranges and reference rows, and the m/z arrays of the C
 // interface, against the models' own values.
 #include "io/vanteq-c/vanteq.h"
@@ -35,6 +35,17 @@ struct CalibratedModel {
     const char* name;
     cal::ICalibrationTransformatorPtr model;
 };
+
+wyrlegacy::CCalibPolynomial polynomialRecord(const std::vector<double>& coefficients, double parentMass, double minArg,
+                                             double maxArg) {
+    typedef wyrlegacy::CCalibPolynomial::Head H;
+    wyrlegacy::CCalibPolynomial record;
+    record.head.setF64(H::PARENT_MASS, parentMass);
+    record.head.setF64(H::MIN_ARG, minArg);
+    record.head.setF64(H::MAX_ARG, maxArg);
+    record.coefficients = coefficients;
+    return record;
+}
 
 // Flight times 1e4 + 10 i; computation C1 1e6 (stored 1e6) puts index 0 at m/z 100.
 // The ion-trap and linear models start at m/z 100 as well; the FTMS band of 12
@@ -72,6 +83,11 @@ std::vector<CalibratedModel> models() {
         {"linear", factory.createTransformator(linear, cal::createConstantsPhysicalLinear())},
         {"FTMS04", factory.createTransformator(cal::createConstantsFunctionalFTMS04(0, 1e8), band())},
         {"FTMS15", factory.createTransformator(cal::createConstantsFunctionalFTMS1356(1e9, 0, 1e8, 1), band())},
+        // TOF/TOF: m = 0.01 t on the flight times of the 12 points; t = 1000 sqrt(m).
+        {"TELM1", factory.createTransformatorTelm(1e4, 10.0, 0.0, 1e6, 0.0, 1000, 0, {0, 0, 0.01}, 1000, 1e4, 1.1e4,
+                                                  0, 11)},
+        {"TELM2", factory.createTransformatorTelm2(1e4, 10.0, 0.0, 1e6, 0.0, {polynomialRecord({0, 1000}, 1000, 0, 20)},
+                                                   polynomialRecord({0, 1}, 1000, 0, 5000), {}, 0, 1000, 0, 0, 0)},
     };
 }
 
