@@ -5,6 +5,7 @@
 #include "LegacyBlockReads.h"
 #include "TimeOfFlightFixtures.h"
 #include "tests/support/ErrorText.h"
+#include "tests/support/PartialTransformator.h"
 
 #include "calibration-core/constants/tof/ICalibrationConstantsFunctionalTOF1.h"
 #include "calibration-core/transformation/CalibrationPolynomialSimple.h"
@@ -362,6 +363,24 @@ TEST(CalibrationTransformatorTELM2Test, DataPartHoldsTheModelTwiceWithTheIndexRa
     EXPECT_EQ(0u, data.find("V1.0CTelm2CalibrationConstants V3.0CTOFCalibrationConstants "));
     const std::string text = once.str();
     EXPECT_EQ(text.size() - std::string("5 60000 1 1 1 0 ").size(), text.rfind("5 60000 1 1 1 0 "));
+}
+
+// An inner model without the serialization face.
+struct Unserializable : mivo::test::PartialTransformator {
+    Unserializable() : PartialTransformator("Unserializable") {}
+    boost::shared_ptr<cal::ICloneable> Clone() const override { return boost::make_shared<Unserializable>(*this); }
+    std::string ToString() const override { return "Unserializable"; }
+};
+
+TEST(CalibrationTransformatorTELM2Test, DataPartNeedsASerializableInnerModel) {
+    const auto t = boost::make_shared<tr::CalibrationTransformatorTELM2>(telm2Polynomial(),
+                                                                         boost::make_shared<Unserializable>());
+    std::string data;
+    EXPECT_EQ("CalibrationTransformatorTELM2::DumpData: the transformator is not serializable",
+              errorTextOf<std::invalid_argument>([&] { t->SerializeDataToString(data); }));
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(8, t->GetBlobTypeId());
+    EXPECT_EQ(10, t->GetCalibrationStrategy());
 }
 
 } // namespace
