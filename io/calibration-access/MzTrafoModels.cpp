@@ -1,0 +1,71 @@
+// The library's calibration models behind the calibration database reader.
+#include "io/calibration-access/MzTrafoModels.h"
+
+#include "diagnostics/ThrowHelpers.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace mivo { namespace io { namespace calibration {
+
+namespace mc = mivo::calibration;
+
+MzTrafoModels::~MzTrafoModels() = default;
+
+namespace {
+
+[[noreturn]] void notBuilt(const char* model) {
+    MIVO_THROW(std::runtime_error(std::string("No calibration model ") + model + " in this build"));
+}
+
+class StandardMzTrafoModels : public MzTrafoModels {
+public:
+    ICalibrationTransformatorPtr tofQuadratic(const mc::ICalibrationConstantsFunctionalTOF1Ptr&,
+                                              const mc::ICalibrationConstantsPhysicalTOFPtr&) const override {
+        notBuilt("TOF quadratic");
+    }
+    ICalibrationTransformatorPtr tof2Cubic(const mc::ICalibrationConstantsFunctionalTOF2Ptr&,
+                                           const mc::ICalibrationConstantsPhysicalTOFPtr&) const override {
+        notBuilt("TOF2 cubic");
+    }
+    ICalibrationTransformatorPtr vindrelLinear(const mc::ICalibrationConstantsFunctionalVindrelPtr&,
+                                               const mc::ICalibrationConstantsPhysicalVindrelPtr&) const override {
+        notBuilt("ion-trap linear");
+    }
+    ICalibrationTransformatorPtr vindrelQuadratic(const mc::ICalibrationConstantsFunctionalVindrelPtr&,
+                                                  const mc::ICalibrationConstantsPhysicalVindrelPtr&) const override {
+        notBuilt("ion-trap quadratic");
+    }
+    ICalibrationTransformatorPtr ftms04(const mc::ICalibrationConstantsFunctionalFTMS04Ptr&,
+                                        const mc::ICalibrationConstantsPhysicalFTMSPtr&) const override {
+        notBuilt("FTMS04");
+    }
+    ICalibrationTransformatorPtr ftms15(const mc::ICalibrationConstantsFunctionalFTMS1356Ptr&,
+                                        const mc::ICalibrationConstantsPhysicalFTMSPtr&) const override {
+        notBuilt("FTMS15");
+    }
+    ICalibrationTransformatorPtr hpc(const ICalibrationTransformatorPtr&, const std::vector<double>&, double, double,
+                                     double, double) const override {
+        notBuilt("HPC");
+    }
+    ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTransformatorPtr&,
+                                                                const std::vector<double>&,
+                                                                const std::vector<double>&,
+                                                                mc::TemperatureCompensationMode) const override {
+        notBuilt("temperature compensation");
+    }
+    ICalibrationTransformatorPtr compensate(const ICalibrationTransformatorPtr&, const std::vector<double>&,
+                                            const std::vector<double>&,
+                                            const ICalibrationTransformatorPtr&) const override {
+        notBuilt("temperature compensator");
+    }
+};
+
+} // namespace
+
+const MzTrafoModels& standardMzTrafoModels() {
+    static const StandardMzTrafoModels models;
+    return models;
+}
+
+}}} // namespace mivo::io::calibration
