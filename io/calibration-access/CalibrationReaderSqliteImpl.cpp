@@ -20,6 +20,7 @@
 #include <climits>
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace mivo { namespace io { namespace calibration {
 
@@ -57,38 +58,29 @@ MzCalibrationModelType modelTypeOf(const CppSQLite3Query& row) {
     }
 }
 
-// Resets a statement when the scope ends, so that no read stays open on the file.
-class ResetOnExit {
+// Runs a clean-up step when the scope ends (a statement reset, so that no read stays
+// open on the file); its failure must not replace the error that may be leaving.
+template <class F>
+class AtScopeEnd {
 public:
-    explicit ResetOnExit(CppSQLite3Statement& statement) : statement_(statement) {}
-    ~ResetOnExit() {
+    explicit AtScopeEnd(F f) : f_(std::move(f)) {}
+    ~AtScopeEnd() {
         try {
-            statement_.resetStatement();
+            f_();
         } catch (...) {
         }
     }
-    ResetOnExit(const ResetOnExit&) = delete;
-    ResetOnExit& operator=(const ResetOnExit&) = delete;
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
 
 private:
-    CppSQLite3Statement& statement_;
+    F f_;
 };
 
-class ReleaseRowOnExit {
-public:
-    explicit ReleaseRowOnExit(const CalibrationTableReader& reader) : reader_(reader) {}
-    ~ReleaseRowOnExit() {
-        try {
-            reader_.releaseRow();
-        } catch (...) {
-        }
-    }
-    ReleaseRowOnExit(const ReleaseRowOnExit&) = delete;
-    ReleaseRowOnExit& operator=(const ReleaseRowOnExit&) = delete;
-
-private:
-    const CalibrationTableReader& reader_;
-};
+template <class F>
+AtScopeEnd<F> atScopeEnd(F f) {
+    return AtScopeEnd<F>(std::move(f));
+}
 
 cppsqlite::ParameterBinder bindId(int id) {
     return [id](CppSQLite3Statement& statement) { statement.bindInt64(1, id); };
@@ -191,7 +183,7 @@ CalibrationReaderSqliteImpl::digitizerConstants(const char* missing) const {
 ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::loadFrameMzTrafo(int64_t frameId) const {
     int64_t calibrationId = 0;
     {
-        ResetOnExit reset(frameMappingStatement_);
+        const auto reset = atScopeEnd([this] { frameMappingStatement_.resetStatement(); });
         frameMappingStatement_.bindInt64(1, frameId);
         CppSQLite3Query mapping = frameMappingStatement_.executeQuery();
         if (mapping.isAtEnd())
@@ -200,7 +192,7 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::loadFrameMzTrafo(int64
     }
 
     const CalibrationTableReader& reader = *frameMzCalibrationReader_;
-    ReleaseRowOnExit release(reader);
+    const auto release = atScopeEnd([&reader] { reader.releaseRow(); });
     CppSQLite3Query row;
     if (!reader.readRow(calibrationId, row))
         noTrafo(frameId);
@@ -238,7 +230,7 @@ boost::optional<CalibrationReaderSqliteImpl::RefMzTrafo> CalibrationReaderSqlite
     }
 
     const CalibrationTableReader& reader = *refMzCalibrationReader_;
-    ReleaseRowOnExit release(reader);
+    const auto release = atScopeEnd([&reader] { reader.releaseRow(); });
     CppSQLite3Query row;
     if (!reader.readRow(refId, row))
         noTrafo(refId);

@@ -8,6 +8,7 @@
 #include "tests/io/calibration-access/ModelStandIns.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/CapturedOutput.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -24,19 +25,11 @@ namespace mivo { namespace io { namespace calibration { namespace {
 namespace fs = boost::filesystem;
 namespace mc = mivo::calibration;
 using test::CalibrationDatabaseWriter;
+using test::failureOf;
 using test::standIn;
 using ::testing::HasSubstr;
 
 typedef mc::ICalibrationConstantsFunctionalTemperatureCompensation TempComp;
-
-std::string failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 const boost::optional<std::string> none;
 

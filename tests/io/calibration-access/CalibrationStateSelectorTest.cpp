@@ -5,6 +5,7 @@
 
 #include "sqlite/CppSQLite3.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -16,15 +17,7 @@
 namespace mivo { namespace io { namespace calibration { namespace {
 
 using test::CalibrationDatabaseWriter;
-
-std::string failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::runtime_error& e) {
-        return e.what();
-    }
-    return "no failure";
-}
+using test::failureOf;
 
 CalibrationStateSelector analysis(CalibrationStateSelector s, int64_t frames, bool positive, bool negative,
                                   bool tims = false) {

@@ -6,6 +6,7 @@
 #include "calibration-core/constants/ftms/ICalibrationConstantsPhysicalFTMS.h"
 #include "tests/io/calibration-access/ModelStandIns.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,16 +20,8 @@ namespace mivo { namespace io { namespace calibration { namespace {
 
 namespace mc = mivo::calibration;
 using test::CalibrationDatabaseWriter;
+using test::failureOf;
 using test::standIn;
-
-std::string failureOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no failure";
-}
 
 class CalibrationTableReaderTest : public ::testing::Test {
 protected:
