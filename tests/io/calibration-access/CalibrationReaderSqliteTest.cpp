@@ -271,6 +271,10 @@ TEST_F(CalibrationReaderSqliteTest, ReferencesAreAdaptedToTheSpectrumTemperature
     EXPECT_EQ(3, constants->GetCompensationMode());
     EXPECT_FALSE(adapted->GetMeasurementModeInfo());
     EXPECT_EQ(1, models.compensations);
+    // A spectrum without temperatures is compensated against 0 degrees on both sensors:
+    // f = 1 + (30 * 2 + 40 * 1) / 1e6.
+    const auto unmeasured = standIn(r->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false));
+    EXPECT_DOUBLE_EQ(1000100, unmeasured->functionalAs<mc::ICalibrationConstantsFunctionalTOF1>()->GetC1());
 
     // The cached reference is the row as loaded: its own temperatures, factors and mode.
     const auto& cached = r->getRefMzTrafo(false);
