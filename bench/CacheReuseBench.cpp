@@ -3,6 +3,7 @@
 // ceiling of one millisecond per call and beside the bare open-and-read of Info.
 #include "io/vanteq-c/vanteq.h"
 #include "io/vanteq/Vanteq.h"
+#include "io/vanteq/zorlib/ZORFileNames.h"
 #include "sqlite/CppSQLite3.h"
 
 #include <benchmark/benchmark.h>
@@ -24,7 +25,8 @@ class ReusableAnalysis {
 public:
     ReusableAnalysis() : dir_(fs::temp_directory_path() / fs::unique_path("cache-reuse-%%%%-%%%%")) {
         fs::create_directory(dir_);
-        const char* names[] = {"analysis.zor", "analysis.zor_idx", "analysis.zor_xtr"};
+        const std::string names[] = {mivo::io::ZOR_MAIN_FILE_NAME, mivo::io::ZOR_INDEX_FILE_NAME,
+                                     mivo::io::ZOR_EXTRA_FILE_NAME};
         const std::size_t sizes[] = {1 << 20, 1 << 16, 1 << 18};
         for (int i = 0; i < 3; ++i) {
             fs::ofstream out(dir_ / names[i], std::ios::binary);

@@ -13,7 +13,7 @@ std::pair<double, double> ICalibrationTransformator::monotonicMassRange(double /
     MIVO_THROW(std::runtime_error("monotonicMassRange() not yet implemented for this particular transformator."));
 }
 
-std::pair<double, double> ICalibrationTransformator::usableMassRange(double /*rawFirst*/, double /*rawLast*/) const {
+std::pair<double, double> ICalibrationTransformator::usableMassRange(double /*mass*/, double /*maxError*/) const {
     MIVO_THROW(std::runtime_error("usableMassRange() not yet implemented for this particular transformator."));
 }
 

@@ -76,9 +76,11 @@ public:
     virtual double RawToDIndex(double raw) const = 0;
 
     // Only the models that compute ranges override these; the defaults raise
-    // std::runtime_error.
+    // std::runtime_error. The usable range is that around a mass; maxError is
+    // the round-trip error a model may bound it by (0: no bound), which models
+    // without such an error ignore.
     virtual std::pair<double, double> monotonicMassRange(double mass) const;
-    virtual std::pair<double, double> usableMassRange(double rawFirst, double rawLast) const;
+    virtual std::pair<double, double> usableMassRange(double mass, double maxError) const;
 
     virtual std::string ToString() const = 0;
 };

@@ -1,7 +1,7 @@
-// Storage handles: each open handle is registered under a lock when it is handed out
-// and removed before its storage is destroyed, so that every export can tell a live
-// handle from a closed, zero or foreign one. One handle is used by one thread at a
-// time; the lock only guards the registry, never an array read.
+// Storage handles: each open storage is registered under a lock with a token that is
+// never handed out again, and removed before it is destroyed, so that every export
+// can tell a live handle from a closed, zero or foreign one. One handle is used by one
+// thread at a time; the lock only guards the registry, never an array read.
 #include "io/vanteq-c/ArrayStorage.h"
 
 #include "diagnostics/ThrowHelpers.h"
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace mivo { namespace io { namespace vanteq_c {
 
@@ -22,10 +22,16 @@ using logging::LogRecord;
 
 namespace {
 
+// A storage's address would come back for the next storage once it is freed, and a
+// caller still holding the old value would silently read another analysis; a counter
+// of 64 bits does not run out within a process.
 boost::mutex registryMutex;
-std::unordered_set<uint64_t>& liveHandles() {
-    static std::unordered_set<uint64_t> handles;
-    return handles;
+uint64_t lastToken = 0;
+// Never destroyed: a storage the caller did not close must not be torn down at exit,
+// after the loggers and caches it uses may already be gone.
+std::unordered_map<uint64_t, std::unique_ptr<ArrayStorage>>& liveStorages() {
+    static auto* storages = new std::unordered_map<uint64_t, std::unique_ptr<ArrayStorage>>;
+    return *storages;
 }
 
 } // namespace
@@ -58,12 +64,9 @@ uint64_t openStorage(int rawCalibration, const char* analysisPath) {
     std::unique_ptr<ArrayStorage> storage(
         new ArrayStorage(pathFromUtf8(analysisPath), makeCalibrationPrefs(rawCalibration != 0), variables));
     LogRecord(cDllLogger(), Level::TRACE) << "Instance created.";
-    const uint64_t handle = reinterpret_cast<uintptr_t>(storage.get());
-    {
-        boost::mutex::scoped_lock lock(registryMutex);
-        liveHandles().insert(handle);
-    }
-    storage.release();
+    boost::mutex::scoped_lock lock(registryMutex);
+    const uint64_t handle = ++lastToken;
+    liveStorages().emplace(handle, std::move(storage));
     return handle;
 }
 
@@ -71,19 +74,25 @@ void closeStorage(uint64_t handle) {
     LogRecord(cDllLogger(), Level::TRACE) << "Closing handle " << handle;
     if (handle == 0)
         return;
+    std::unique_ptr<ArrayStorage> storage;
     {
         boost::mutex::scoped_lock lock(registryMutex);
-        if (liveHandles().erase(handle) == 0)
+        const auto it = liveStorages().find(handle);
+        if (it == liveStorages().end())
             return;
+        storage = std::move(it->second);
+        liveStorages().erase(it);
     }
-    delete reinterpret_cast<ArrayStorage*>(static_cast<uintptr_t>(handle));
+    // Destroyed outside the lock: closing an analysis must not hold up the other handles.
+    storage.reset();
 }
 
 ArrayStorage& storageOf(uint64_t handle) {
     boost::mutex::scoped_lock lock(registryMutex);
-    if (handle == 0 || liveHandles().count(handle) == 0)
+    const auto it = handle == 0 ? liveStorages().end() : liveStorages().find(handle);
+    if (it == liveStorages().end())
         MIVO_THROW(std::invalid_argument("invalid storage handle " + std::to_string(handle)));
-    return *reinterpret_cast<ArrayStorage*>(static_cast<uintptr_t>(handle));
+    return *it->second;
 }
 
 uint64_t getNumElements(uint64_t handle, uint64_t arrayId) { return storageOf(handle).facade.getArrayLength(arrayId); }

@@ -31,7 +31,8 @@ public:
 // calibration state selector with "Calibrator.ami" allowed.
 Vanteq::CalibrationPrefs makeCalibrationPrefs(bool rawCalibration);
 
-// Opens the analysis and registers its storage; the handle is the storage's address.
+// Opens the analysis and registers its storage under a new token (never 0, never
+// handed out twice in a process), which is the handle.
 uint64_t openStorage(int rawCalibration, const char* analysisPath);
 // Unregisters and destroys the storage; 0 and handles not (or no longer) open are ignored.
 void closeStorage(uint64_t handle);

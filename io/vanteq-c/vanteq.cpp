@@ -4,7 +4,6 @@
 // out the file name of a valid cache.
 #include "io/vanteq-c/vanteq.h"
 
-#include "diagnostics/ThrowHelpers.h"
 #include "io/vanteq-c/ArrayStorage.h"
 #include "io/vanteq-c/CInterfaceFrame.h"
 #include "io/vanteq/SQLiteCache.h"
@@ -18,7 +17,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 using namespace mivo::io::vanteq_c;
@@ -49,6 +47,37 @@ int32_t readArrayExport(const char* exportName, uint64_t handle, uint64_t arrayI
         requireNonNull(dest, exportName, "dest");
         readArray<T>(handle, arrayId, dest);
         return 1;
+    });
+}
+
+// The body of both cache file-name exports; a refused argument names the export called.
+uint32_t cacheFileNameExport(const char* exportName, char* buffer, uint32_t buffer_length,
+                             const char* analysis_path, int all_variables) {
+    return runGuarded<uint32_t>(0, [&]() -> uint32_t {
+        requireNonNull(analysis_path, exportName, "analysis_path");
+        LogRecord(cDllLogger(), Level::TRACE) << "Get SQLite cache for " << analysis_path;
+        if (buffer_length != 0)
+            requireNonNull(buffer, exportName, "buffer");
+        validateUtf8Argument(analysis_path);
+        mivo::io::Vanteq::VariablesPrefs prefs;
+        prefs.mode = all_variables != 0 ? 2 : 1;
+        boost::filesystem::path cachePath;
+        bool isTemporary = false;
+        std::unique_ptr<CppSQLite3DB> db =
+            mivo::io::Vanteq::getValidSQLiteCache(pathFromUtf8(analysis_path), cachePath, &isTemporary, prefs);
+        if (!db) {
+            setLastError("mivo::io::Vanteq::getValidSQLiteCache() returned nullptr.");
+            return 0;
+        }
+        mivo::io::closeQuietly(db.get());
+        db.reset();
+        // A temporary cache whose name the caller never receives would be left behind for good.
+        TemporaryCacheGuard guard(isTemporary ? cachePath : boost::filesystem::path());
+        const std::string name = pathToUtf8(cachePath);
+        const uint32_t result = copyCacheFileName(name, buffer, buffer_length);
+        if (static_cast<uint64_t>(buffer_length) >= static_cast<uint64_t>(name.size()) + 1)
+            guard.release();
+        return result;
     });
 }
 
@@ -89,54 +118,31 @@ int32_t vanteq_array_read_uint32(uint64_t handle, uint64_t array_id, uint32_t* d
 }
 
 uint32_t vanteq_get_last_error_string(char* buffer, uint32_t buffer_length) {
-    return runGuarded<uint32_t>(0, [&]() -> uint32_t {
-        // A null buffer of length 0 asks for the length only.
-        if (buffer_length != 0)
-            requireNonNull(buffer, "vanteq_get_last_error_string", "buffer");
+    // Outside the failure handler: asking for the last error must never replace it, so
+    // a null buffer gets nothing written and the error stays for a proper call.
+    try {
         const std::string text = getLastError();
         const uint64_t length = std::min<uint64_t>(text.size(), std::numeric_limits<uint32_t>::max() - 1);
         const uint32_t result = static_cast<uint32_t>(length + 1);
-        if (buffer_length != 0) {
+        if (buffer_length != 0 && buffer != nullptr) {
             const uint32_t copied = std::min(buffer_length, result) - 1;
             std::memcpy(buffer, text.data(), copied);
             buffer[copied] = '\0';
         }
         return result;
-    });
+    } catch (...) {
+        return 0;
+    }
 }
 
 uint32_t vanteq_get_sqlite_cache_filename_v2(char* buffer, uint32_t buffer_length, const char* analysis_path,
                                              int all_variables) {
-    return runGuarded<uint32_t>(0, [&]() -> uint32_t {
-        requireNonNull(analysis_path, "vanteq_get_sqlite_cache_filename_v2", "analysis_path");
-        LogRecord(cDllLogger(), Level::TRACE) << "Get SQLite cache for " << analysis_path;
-        if (buffer_length != 0)
-            requireNonNull(buffer, "vanteq_get_sqlite_cache_filename_v2", "buffer");
-        validateUtf8Argument(analysis_path);
-        mivo::io::Vanteq::VariablesPrefs prefs;
-        prefs.mode = all_variables != 0 ? 2 : 1;
-        boost::filesystem::path cachePath;
-        bool isTemporary = false;
-        std::unique_ptr<CppSQLite3DB> db =
-            mivo::io::Vanteq::getValidSQLiteCache(pathFromUtf8(analysis_path), cachePath, &isTemporary, prefs);
-        if (!db) {
-            setLastError("mivo::io::Vanteq::getValidSQLiteCache() returned nullptr.");
-            return 0;
-        }
-        mivo::io::closeQuietly(db.get());
-        db.reset();
-        // A temporary cache whose name the caller never receives would be left behind for good.
-        TemporaryCacheGuard guard(isTemporary ? cachePath : boost::filesystem::path());
-        const std::string name = pathToUtf8(cachePath);
-        const uint32_t result = copyCacheFileName(name, buffer, buffer_length);
-        if (static_cast<uint64_t>(buffer_length) >= static_cast<uint64_t>(name.size()) + 1)
-            guard.release();
-        return result;
-    });
+    return cacheFileNameExport("vanteq_get_sqlite_cache_filename_v2", buffer, buffer_length, analysis_path,
+                               all_variables);
 }
 
 uint32_t vanteq_get_sqlite_cache_filename(char* buffer, uint32_t buffer_length, const char* analysis_path) {
-    return vanteq_get_sqlite_cache_filename_v2(buffer, buffer_length, analysis_path, 0);
+    return cacheFileNameExport("vanteq_get_sqlite_cache_filename", buffer, buffer_length, analysis_path, 0);
 }
 
 void vanteq_set_num_threads(int num_threads) {

@@ -20,6 +20,7 @@
 #include "io/vanteq/zorlib/ConditionBlocks.h"
 #include "io/vanteq/zorlib/ContainerEntries.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
+#include "io/vanteq/zorlib/ZORFileNames.h"
 #include "logger/LogRecord.h"
 #include "logger/Logger.h"
 #include "sqlite/CppSQLite3.h"
@@ -317,8 +318,8 @@ void CacheGenerator::Impl::insertProperty(const char* key, int64_t value) {
 
 void CacheGenerator::Impl::fillSqlCacheFromZor(const fs::path& zorPath, bool allVariables,
                                                const std::unordered_set<std::string>& requested) {
-    const fs::path idxPath = fs::path(zorPath).replace_extension(".zor_idx");
-    const fs::path xtrPath = fs::path(zorPath).replace_extension(".zor_xtr");
+    const fs::path idxPath = fs::path(zorPath).replace_extension(ZOR_INDEX_EXTENSION);
+    const fs::path xtrPath = fs::path(zorPath).replace_extension(ZOR_EXTRA_EXTENSION);
     LogRecord(logger_, Level::TRACE) << "ZOR_IDX: " << idxPath;
     LogRecord(logger_, Level::TRACE) << "ZOR_XTR: " << xtrPath;
 

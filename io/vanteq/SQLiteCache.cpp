@@ -5,8 +5,10 @@
 
 #include "diagnostics/ThrowHelpers.h"
 #include "io/vanteq/CacheGenerator.h"
+#include "io/vanteq/CacheSchema.h"
 #include "io/vanteq/Vanteq.h"
 #include "io/vanteq/VanteqExceptions.h"
+#include "io/vanteq/zorlib/CZORUtil.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 #include "io/vanteq/zorlib/ZORFileNames.h"
 #include "io/vanteq/zorlib/ZORResource.h"
@@ -18,7 +20,6 @@
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast/try_lexical_convert.hpp>
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -36,7 +37,6 @@ namespace mivo { namespace io {
 
 namespace {
 
-const char* const SCHEMA_VERSION = "1.6.2c";
 const char* const CACHE_EXTENSION = ".sqlite";
 const char* const TEMPORARY_CACHE_MODEL = "%%%%-%%%%-%%%%-%%%%-zor.sqlite";
 
@@ -150,13 +150,11 @@ void verifyFirstResourceHeader(const fs::path& zorPath) {
     ZORBlockedReader reader(zorPath);
     if (reader.nextResource() == 0)
         reader.formatError("The main file holds no block.");
-    reader.seek(reader.position() + 6);
-    unsigned char version[2];
-    reader.read(reinterpret_cast<char*>(version), sizeof version);
-    const unsigned value = version[0] | (static_cast<unsigned>(version[1]) << 8);
-    if (value != MIVO::io::ZOR::ZOR_BLOCK_VERSION) {
+    reader.seek(reader.position());
+    const MIVO::io::ZOR::_RESOURCE_HEADER header = MIVO::io::ZOR::readResourceHeader(reader);
+    if (header.version != MIVO::io::ZOR::ZOR_BLOCK_VERSION) {
         std::ostringstream detail;
-        detail << "The first block carries version 0x" << std::hex << value << ".";
+        detail << "The first block carries version 0x" << std::hex << header.version << ".";
         reader.formatError(detail.str());
     }
 }
@@ -174,7 +172,7 @@ bool isCompatibleSQLiteCache(CppSQLite3DB& db, std::string& schemaVersion, bool 
         logCache(LogLevel::DEBUG, "The SQLite cache has no readable schema information.");
         return false;
     }
-    if (schemaVersion != SCHEMA_VERSION) {
+    if (schemaVersion != vanteq::CACHE_SCHEMA_VERSION) {
         logCache(LogLevel::DEBUG, "The SQLite cache has an incompatible schema version (" + schemaVersion + ").");
         return false;
     }
@@ -208,15 +206,16 @@ bool isCompatibleSQLiteCache(CppSQLite3DB& db, std::string& schemaVersion, bool 
 bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& zorPath) {
     checkIfZorExists(zorPath);
     CppSQLite3Query query = db.executeQuery("SELECT ZORSize, XTRSize, IDXSize FROM Info");
-    // A NULL size cannot be compared with anything; it counts as missing information.
-    if (query.isAtEnd() || query.isColumnNull(0) || query.isColumnNull(1) || query.isColumnNull(2))
+    if (query.isAtEnd())
         MIVO_THROW(VanteqCacheError("Can't read consistency info from SQLite cache."));
     uint64_t zorSize = 0, xtrSize = 0, idxSize = 0;
-    // A recorded size that is not a number matches no raw file: such a cache is made
-    // again instead of standing in the way of the analysis until someone deletes it.
-    const bool readable = boost::conversion::try_lexical_convert(query.columnText(0), zorSize) &&
-                          boost::conversion::try_lexical_convert(query.columnText(1), xtrSize) &&
-                          boost::conversion::try_lexical_convert(query.columnText(2), idxSize);
+    // A recorded size that is NULL or not a number matches no raw file: such a cache is
+    // made again instead of standing in the way of the analysis until someone deletes it.
+    auto readSize = [&query](int column, uint64_t& size) {
+        return !query.isColumnNull(column) &&
+               boost::conversion::try_lexical_convert(query.columnText(column), size);
+    };
+    const bool readable = readSize(0, zorSize) && readSize(1, xtrSize) && readSize(2, idxSize);
     query.finalizeQuery();
     if (!readable) {
         logCache(LogLevel::INFO, "The SQLite cache was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
@@ -348,7 +347,11 @@ std::unique_ptr<CppSQLite3DB> Vanteq::getValidSQLiteCache(const fs::path& analys
 
         CachePathLock lock(cachePath);
         boost::system::error_code ec;
-        if (fs::symlink_status(cachePath, ec).type() == fs::file_not_found)
+        const fs::file_type existing = fs::symlink_status(cachePath, ec).type();
+        // Only a regular file is opened: SQLite would follow a link (and create a file
+        // at a dangling link's target), and a directory or device is no cache. Anything
+        // but a regular file under the name is left alone by the regeneration.
+        if (existing != fs::regular_file)
             return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
 
         std::unique_ptr<CppSQLite3DB> db(new CppSQLite3DB);

@@ -10,7 +10,6 @@
 #include "io/vanteq/zorlib/ScanSpectrumBlock.h"
 #include "logger/LogRecord.h"
 
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -38,18 +37,6 @@ template <> struct TypeName<double> {
     static constexpr NativeType native = vanteq_detail::NativeDouble;
 };
 
-// The element conversions between the stored and the wanted type. Float and double to
-// unsigned keep the low 32 bits of the value truncated to 64 bits (NaN and magnitudes
-// of 2^63 or more give 0).
-template <class T> struct Convert {
-    template <class S> static T from(S v) { return static_cast<T>(v); }
-};
-template <> struct Convert<unsigned int> {
-    static unsigned int from(float v) { return MIVO::io::ZOR::toUInt32(v); }
-    static unsigned int from(double v) { return MIVO::io::ZOR::toUInt32(v); }
-    static unsigned int from(unsigned int v) { return v; }
-};
-
 template <class T> const char* readNativeName();
 template <> const char* readNativeName<unsigned int>() { return "readNativeArrayData<uint32_t>"; }
 template <> const char* readNativeName<float>() { return "readNativeArrayData<float>"; }
@@ -67,11 +54,7 @@ const char* readNativeName(NativeType native) {
 template <class T, class S>
 void convertAll(const std::vector<S>& stored, std::vector<T>& out) {
     out.resize(stored.size());
-    const S* src = stored.data();
-    T* dst = out.data();
-    const std::size_t n = stored.size();
-    for (std::size_t i = 0; i < n; ++i)
-        dst[i] = Convert<T>::from(src[i]);
+    MIVO::io::ZOR::convertElements(stored.data(), stored.size(), out.data());
 }
 
 } // namespace

@@ -68,6 +68,8 @@ TransformatorBlobReader currentTransformatorBlobReader() {
     return TransformatorBlobReader(&vanteq::deserializeTransformatorBlob);
 }
 
+uint64_t zeroBasedSpectrumIndex(int64_t spectrumId) { return static_cast<uint64_t>(spectrumId) - 1; }
+
 void VanteqImpl::initCalibrationReader() {
     const boost::filesystem::path analysisDir = zorPath.parent_path();
     if (calibrationPrefs.selector) {
@@ -154,7 +156,7 @@ TransformatorPtr VanteqImpl::getTransformatorForSpectrumWhere(const std::string&
     TransformatorPtr trafo;
     if (amiReader) {
         trafo = getRawTransformator(static_cast<uint64_t>(transformatorId));
-        amiReader->getCalibrator(static_cast<uint64_t>(spectrumId - 1),
+        amiReader->getCalibrator(zeroBasedSpectrumIndex(spectrumId),
                                  negative ? CalibratorAmiReader::Negative : CalibratorAmiReader::Positive, trafo);
     } else if (sqliteReader) {
         if (sqliteReader->hasFrameCalibrators()) {

@@ -39,6 +39,10 @@ TransformatorBlobReader setTransformatorBlobReaderForTests(TransformatorBlobRead
 // The blob reader that an analysis opened now uses.
 TransformatorBlobReader currentTransformatorBlobReader();
 
+// The zero-based spectrum index of a cache's spectrum id, as "Calibrator.ami" counts
+// spectra; computed modulo 2^64, so that a tampered id cannot overflow.
+uint64_t zeroBasedSpectrumIndex(int64_t spectrumId);
+
 class VanteqImpl {
 public:
     // A given cache connection is used as it is; otherwise the cache life cycle supplies one.

@@ -7,7 +7,6 @@
 #include "logger/LogRecord.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 
 namespace mivo { namespace io { namespace vanteq {
@@ -52,36 +51,41 @@ VariableDescriptions::VariableDescriptions(const MIVO::io::ZOR::VarTabDescBlock&
                                             << static_cast<int>(entry.typeCode) << "; skipping";
             continue;
         }
-        uint32_t id = 0;
-        if (const boost::optional<uint32_t> fixed = fixedIdOf(entry.permanentName)) {
-            id = *fixed;
-        } else {
-            if (!allVariables && requested.count(entry.permanentName) == 0)
-                continue;
-            id = entry.variableIndex;
-            if (isFixedId(id))
-                id = ++counter;
+        const boost::optional<uint32_t> fixed = fixedIdOf(entry.permanentName);
+        if (!fixed && !allVariables && requested.count(entry.permanentName) == 0)
+            continue;
+        if (entries_.count(entry.variableIndex) != 0)
+            continue;
+        // Settings are stored under the name, so a second description of it would give
+        // a second row with one fixed id, or values of another type than the first.
+        if (byName_.count(entry.permanentName) != 0) {
+            LogRecord(logger_, Level::WARN) << "Variable " << entry.permanentName << " is described again at idx "
+                                            << entry.variableIndex << "; keeping its first description";
+            continue;
         }
+        uint32_t id = fixed ? *fixed : entry.variableIndex;
+        if (!fixed && isFixedId(id))
+            id = ++counter;
         VariableInfo info;
         info.type = *type;
         info.variableId = id;
         info.description = entry;
-        if (entries_.emplace(entry.variableIndex, std::move(info)).second) {
-            byName_.emplace(entry.permanentName, entry.variableIndex);
-            catalogedIds.insert(id);
-        }
+        entries_.emplace(entry.variableIndex, std::move(info));
+        byName_.emplace(entry.permanentName, entry.variableIndex);
+        catalogedIds.insert(id);
     }
 
+    // Placeholder keys lie above the 16 bits of a file index, so that no table entry
+    // of the file, described or not, can ever find one.
+    uint32_t placeholderIndex = 0xFFFF;
     for (std::size_t i = 0; i < minimalCount; ++i) {
         if (catalogedIds.count(minimal[i].id) != 0)
             continue;
-        const uint32_t index = ++counter;
+        const uint32_t index = ++placeholderIndex;
         VariableInfo placeholder;
         placeholder.type = VT_UNDESCRIBED;
         placeholder.variableId = minimal[i].id;
         placeholder.description.permanentName = minimal[i].permanentName;
-        // The key of a placeholder lies above every index of the file (kept wider than the
-        // file's 16 bits so that it cannot wrap onto one), so no table entry ever finds it.
         if (entries_.emplace(index, std::move(placeholder)).second)
             byName_.emplace(minimal[i].permanentName, index);
         catalogedIds.insert(minimal[i].id);

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <utility>
-#include <vector>
 
 namespace mivo { namespace io { namespace vanteq {
 

@@ -52,7 +52,8 @@ CFunction::CFunction(unsigned int strategy, const std::vector<double>& xValues, 
         imp->Init(xValues, yValues, implStatus);
     } catch (const std::exception& e) {
         status = STATUS_INIT_FAILED;
-        MIVO_THROW(CFunctionError(e.what()));
+        // Plain by contract: the message travels, the location of the first error does not.
+        throw CFunctionError(e.what());
     }
     status = STATUS_OK;
     m_nStatus = STATUS_OK;
@@ -74,27 +75,42 @@ CFunction& CFunction::operator=(const CFunction& other) {
 
 CFunction::~CFunction() = default;
 
-CFunctionImp* CFunction::GetStrategy() {
+std::unique_ptr<CFunctionImp> CFunction::MakeStrategy() {
     try {
-        m_pImp = makeImplementation(m_nStrategy);
+        return makeImplementation(m_nStrategy);
     } catch (const std::exception& e) {
         m_nStatus = STATUS_NO_STRATEGY;
-        MIVO_THROW(CFunctionError(e.what()));
+        throw CFunctionError(e.what());
     }
+}
+
+CFunctionImp* CFunction::GetStrategy() {
+    m_pImp = MakeStrategy();
     return m_pImp.get();
 }
 
+// The new implementation is built and fed before the old one goes: a caller may pass
+// vectors that the old implementation owns (its own coefficients, say).
 template <class Build>
 int CFunction::InitWith(unsigned int strategy, Build build) {
-    m_pImp.reset();
     m_nStrategy = strategy;
+    std::unique_ptr<CFunctionImp> fresh;
     try {
-        CFunctionImp* imp = GetStrategy();
-        int implStatus = m_nStatus;
-        build(*imp, implStatus);
-    } catch (const std::exception& e) {
-        MIVO_THROW(CFunctionError(e.what()));
+        fresh = MakeStrategy();
+    } catch (const CFunctionError&) {
+        m_pImp.reset();
+        throw;
     }
+    try {
+        int implStatus = m_nStatus;
+        build(*fresh, implStatus);
+    } catch (const std::exception& e) {
+        // The function is replaced all the same: the rejected data leave a new
+        // implementation without elements, never the old function.
+        m_pImp = std::move(fresh);
+        throw CFunctionError(e.what());
+    }
+    m_pImp = std::move(fresh);
     m_nStatus = STATUS_OK;
     return STATUS_OK;
 }

@@ -67,6 +67,9 @@ public:
     const CFunctionImp* GetImplementation() const { return m_pImp.get(); }
 
 private:
+    // A new implementation for the stored strategy, not yet kept; status 2100 and
+    // CFunctionError when there is none.
+    std::unique_ptr<CFunctionImp> MakeStrategy();
     template <class Build>
     int InitWith(unsigned int strategy, Build build);
 

@@ -4,6 +4,7 @@
 #include "math-functions/cfunction/CSpec1dPiecewiseElems.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "math-functions/splines/KnotIntervals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +21,7 @@ void checkKnotTable(const std::vector<double>& x, const std::vector<double>& y) 
         MIVO_THROW(std::invalid_argument("not initialized correctly, no knots"));
     if (y.size() < x.size())
         MIVO_THROW(std::invalid_argument("not initialized correctly, yValues.size() < xValues.size()"));
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (std::isnan(x[i]) || (i > 0 && x[i] < x[i - 1]))
-            MIVO_THROW(std::invalid_argument("not initialized correctly, knots not ascending"));
-    }
+    requireAscendingKnots(x);
 }
 
 } // namespace

@@ -3,9 +3,9 @@
 #include "math-functions/cfunction/CSpec1dSplineElems.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "math-functions/splines/KnotIntervals.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -17,22 +17,7 @@ namespace {
 void checkKnots(const std::vector<double>& x, std::size_t minimum) {
     if (x.size() < minimum)
         MIVO_THROW(std::invalid_argument("not initialized correctly, too few knots: " + std::to_string(x.size())));
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        if (std::isnan(x[i]) || (i > 0 && x[i] < x[i - 1]))
-            MIVO_THROW(std::invalid_argument("not initialized correctly, knots not ascending"));
-    }
-}
-
-// Interval [lo, lo+1] of the cubic spline for x (n >= 2): the last knot not above x,
-// limited to the first and last interval, where the end cubics continue.
-std::size_t splineInterval(const std::vector<double>& xk, double x) {
-    const std::size_t k = static_cast<std::size_t>(std::upper_bound(xk.begin(), xk.end(), x) - xk.begin());
-    return std::min(k == 0 ? 0 : k - 1, xk.size() - 2);
-}
-
-bool splineHolds(const std::vector<double>& xk, std::size_t lo, double x) {
-    const std::size_t n = xk.size();
-    return (lo == 0 || xk[lo] <= x) && (lo + 2 == n || x < xk[lo + 1]);
+    requireAscendingKnots(x);
 }
 
 } // namespace
@@ -75,7 +60,7 @@ double CSpec1dCubicSplineElem::ValueIn(double x, std::size_t lo) const {
 }
 
 double CSpec1dCubicSplineElem::Value(const CFunctionImp&, double x, int) const {
-    return ValueIn(x, splineInterval(m_vX, x));
+    return ValueIn(x, knotInterval(m_vX, x));
 }
 
 void CSpec1dCubicSplineElem::Values(const CFunctionImp&, const std::vector<double>& x, std::vector<double>& y,
@@ -83,16 +68,8 @@ void CSpec1dCubicSplineElem::Values(const CFunctionImp&, const std::vector<doubl
     y.resize(x.size());
     std::size_t lo = 0;
     for (std::size_t i = 0; i < x.size(); ++i) {
-        const double xi = x[i];
-        if (i == 0 || !splineHolds(m_vX, lo, xi)) {
-            if (i > 0 && lo + 2 < m_vX.size() && splineHolds(m_vX, lo + 1, xi))
-                ++lo;
-            else if (i > 0 && lo > 0 && splineHolds(m_vX, lo - 1, xi))
-                --lo;
-            else
-                lo = splineInterval(m_vX, xi);
-        }
-        y[i] = ValueIn(xi, lo);
+        lo = i == 0 ? knotInterval(m_vX, x[i]) : nextKnotInterval(m_vX, lo, x[i]);
+        y[i] = ValueIn(x[i], lo);
     }
 }
 

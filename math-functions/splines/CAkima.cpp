@@ -4,6 +4,7 @@
 #include "math-functions/splines/CAkima.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "math-functions/splines/KnotIntervals.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -22,15 +23,22 @@ void checkTables(const std::vector<double>& xk, const std::vector<double>& yk, c
                                          std::to_string(dk.size()) + "!= x.size() " + std::to_string(xk.size())));
 }
 
-// The interval of x inside [xk[0], xk[n-1]] (n >= 2): the last knot not above x, the last
-// interval for x at the last knot.
-std::size_t intervalOf(const std::vector<double>& xk, double x) {
-    const std::size_t k = static_cast<std::size_t>(std::upper_bound(xk.begin(), xk.end(), x) - xk.begin());
-    return std::min(k == 0 ? 0 : k - 1, xk.size() - 2);
-}
-
-bool holds(const std::vector<double>& xk, std::size_t lo, double x) {
-    return xk[lo] <= x && (x < xk[lo + 1] || (lo + 2 == xk.size() && x == xk[lo + 1]));
+// The constraint of the flag on the value of the interval between knot values y0 and y1:
+// > 0 not below the smaller, < 0 not above the larger; a clamped value has slope 0.
+void constrain(double& y, double& dy, double y0, double y1, int flag) {
+    if (flag > 0) {
+        const double floor = std::min(y0, y1);
+        if (y < floor) {
+            y = floor;
+            dy = 0;
+        }
+    } else if (flag < 0) {
+        const double ceiling = std::max(y0, y1);
+        if (y > ceiling) {
+            y = ceiling;
+            dy = 0;
+        }
+    }
 }
 
 void hermite(double x, double& y, double& dy, const std::vector<double>& xk, const std::vector<double>& yk,
@@ -45,19 +53,7 @@ void hermite(double x, double& y, double& dy, const std::vector<double>& xk, con
     const double c3 = (d0 + d1 - 2 * m) / (h * h);
     y = yk[lo] + d0 * t + c2 * t * t + c3 * t * t * t;
     dy = d0 + 2 * c2 * t + 3 * c3 * t * t;
-    if (flag > 0) {
-        const double floor = std::min(yk[lo], yk[hi]);
-        if (y < floor) {
-            y = floor;
-            dy = 0;
-        }
-    } else if (flag < 0) {
-        const double ceiling = std::max(yk[lo], yk[hi]);
-        if (y > ceiling) {
-            y = ceiling;
-            dy = 0;
-        }
-    }
+    constrain(y, dy, yk[lo], yk[hi], flag);
 }
 
 // Point form with the interval of x already known for n >= 3 inside the knots.
@@ -77,19 +73,7 @@ void pointForm(double x, double& y, double& dy, const std::vector<double>& xk, c
     if (n == 2) {
         dy = dk[0];
         y = yk[0] + (x - xk[0]) * dk[0];
-        if (flag > 0) {
-            const double floor = std::min(yk[0], yk[1]);
-            if (y < floor) {
-                y = floor;
-                dy = 0;
-            }
-        } else if (flag < 0) {
-            const double ceiling = std::max(yk[0], yk[1]);
-            if (y > ceiling) {
-                y = ceiling;
-                dy = 0;
-            }
-        }
+        constrain(y, dy, yk[0], yk[1], flag);
         return;
     }
     if (x < xk[0]) {
@@ -102,21 +86,7 @@ void pointForm(double x, double& y, double& dy, const std::vector<double>& xk, c
         dy = 0;
         return;
     }
-    std::size_t lo;
-    if (hint == nullptr) {
-        lo = intervalOf(xk, x);
-    } else {
-        lo = *hint;
-        if (!holds(xk, lo, x)) {
-            if (lo + 2 < n && holds(xk, lo + 1, x))
-                lo = lo + 1;
-            else if (lo > 0 && holds(xk, lo - 1, x))
-                lo = lo - 1;
-            else
-                lo = intervalOf(xk, x);
-        }
-        *hint = lo;
-    }
+    const std::size_t lo = hint == nullptr ? knotInterval(xk, x) : (*hint = nextKnotInterval(xk, *hint, x));
     hermite(x, y, dy, xk, yk, dk, lo, flag);
 }
 

@@ -13,6 +13,7 @@
 #include <boost/smart_ptr/bad_weak_ptr.hpp>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -75,27 +76,125 @@ TEST(CloneTest, CopyIsIndependentOfTheSource) {
     EXPECT_EQ(3, infoCopy->GetMSMSLevel());
 }
 
-TEST(CloneTest, CopyOfEveryFunctionalFamilyHasItsClassValuesAndModes) {
+// Every constants class against the three ways a Clone goes wrong: a copy of a base
+// class (slicing), a default object, and a copy sharing its state with the source.
+// Sources carry values other than the defaults, and a change made through the copy
+// must leave the source as it was.
+TEST(CloneTest, CopyOfEveryFunctionalClassIsDeepAndOfItsOwnClass) {
     const cal::ICalibrationConstantsFunctionalFTMS04Ptr ftms04 = cal::createConstantsFunctionalFTMS04(2, 3, 4);
     ftms04->SetFtmsRawMode(1);
     const cal::ICalibrationConstantsFunctionalFTMS1356Ptr ftms1356 = cal::createConstantsFunctionalFTMS1356(1, 2, 3, 5);
     ftms1356->SetFtmsRawMode(1);
-    const cal::ICalibrationConstantsFunctionalPtr sources[] = {
-        cal::createConstantsFunctionalTOF1(1, 2, 3, 5),
-        cal::createConstantsFunctionalTOF2(1, 2, 3, 4, 5),
-        cal::createConstantsFunctionalVindrel(1, 2, 3),
-        cal::createConstantsFunctionalLinear(),
-        ftms04,
-        ftms1356,
+    const cal::ICalibrationConstantsFunctionalPtr tof2 = cal::createConstantsFunctionalTOF2(1, 2, 3, 4, 5);
+    tof2->SetCalibMode(6);
+    auto retemper = [](const cal::ICalibrationConstantsFunctionalPtr& copy) {
+        const auto tc = boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTemperatureCompensation>(copy);
+        ASSERT_TRUE(tc);
+        tc->SetTemperatures({99.0, 98.0});
+        tc->SetCorrectionFactors({0.5});
+        tc->SetCompensationMode(cal::TemperatureCompensationMode(0));
     };
-    for (const cal::ICalibrationConstantsFunctionalPtr& source : sources) {
+    const struct {
+        const char* name;
+        cal::ICalibrationConstantsFunctionalPtr source;
+        int otherMode;
+        std::function<void(const cal::ICalibrationConstantsFunctionalPtr&)> alsoChange;
+    } cases[] = {
+        {"TOF1", cal::createConstantsFunctionalTOF1(1, 2, 3, 5), 7, nullptr},
+        {"TOF2", tof2, 7, nullptr},
+        {"Vindrel", cal::createConstantsFunctionalVindrel(1, 2, 3), 7, nullptr},
+        {"linear", cal::createConstantsFunctionalLinear(), 7, nullptr},
+        {"FTMS04", ftms04, 0, nullptr},
+        {"FTMS1356", ftms1356, 6, nullptr},
+        {"TOF1 temperature-compensated",
+         cal::createConstantsFunctionalTOF1TemperatureCompensation(1, 2, 3, {25.0, 26.0}, {1.5, 2.5},
+                                                                   cal::TemperatureCompensationMode(3)),
+         7,
+         [&](const cal::ICalibrationConstantsFunctionalPtr& copy) {
+             retemper(copy);
+             boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTOF1>(copy)->SetC0(40);
+         }},
+        {"TOF2 temperature-compensated",
+         cal::createConstantsFunctionalTOF2TemperatureCompensation(1, 2, 3, 4, 5, {25.0, 26.0}, {1.5, 2.5},
+                                                                   cal::TemperatureCompensationMode(3)),
+         7,
+         [&](const cal::ICalibrationConstantsFunctionalPtr& copy) {
+             retemper(copy);
+             boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTOF2>(copy)->SetC3(40);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const cal::ICalibrationConstantsFunctionalPtr& source = c.source;
+        const std::string before = source->ToString();
+        const int modeBefore = source->GetCalibMode();
         const cal::ICalibrationConstantsFunctionalPtr copy = cal::Clone(source);
+        ASSERT_TRUE(copy);
         ASSERT_NE(source.get(), copy.get());
         EXPECT_EQ(typeid(*source), typeid(*copy));
-        EXPECT_TRUE(copy->IsEqual(source)) << source->ToString();
+        EXPECT_TRUE(copy->IsEqual(source));
+        EXPECT_TRUE(source->IsEqual(copy));
         EXPECT_EQ(source->GetCalibrationStrategy(), copy->GetCalibrationStrategy());
-        EXPECT_EQ(source->ToString(), copy->ToString());
+        EXPECT_EQ(before, copy->ToString());
+
+        ASSERT_NE(modeBefore, c.otherMode);
+        copy->SetCalibMode(c.otherMode);
+        if (c.alsoChange)
+            c.alsoChange(copy);
+        EXPECT_EQ(c.otherMode, copy->GetCalibMode());
+        EXPECT_EQ(modeBefore, source->GetCalibMode());
+        EXPECT_EQ(before, source->ToString());
+        if (c.alsoChange) {
+            EXPECT_FALSE(copy->IsEqual(source));
+        }
     }
+}
+
+TEST(CloneTest, CopyOfEveryPhysicalClassIsDeepAndOfItsOwnClass) {
+    const cal::ICalibrationConstantsPhysicalFTMSPtr ftms = cal::createConstantsPhysicalFTMS(100, 200, 1024);
+    ftms->SetCalibMode(4);
+    ftms->SetFtmsRawMode(1);
+    const struct {
+        const char* name;
+        cal::ICalibrationConstantsPhysicalPtr source;
+        std::function<void(const cal::ICalibrationConstantsPhysicalPtr&)> change;
+    } cases[] = {
+        {"TOF", cal::createConstantsPhysicalTOF(12, 0.5),
+         [](const cal::ICalibrationConstantsPhysicalPtr& copy) {
+             boost::dynamic_pointer_cast<cal::ICalibrationConstantsPhysicalTOF>(copy)->SetTimeDelay(40);
+         }},
+        {"Vindrel", cal::createConstantsPhysicalVindrel(3, 7),
+         [](const cal::ICalibrationConstantsPhysicalPtr& copy) {
+             boost::dynamic_pointer_cast<cal::ICalibrationConstantsPhysicalVindrel>(copy)->SetBeginRawMass(40);
+         }},
+        {"FTMS", ftms,
+         [](const cal::ICalibrationConstantsPhysicalPtr& copy) {
+             const auto f = boost::dynamic_pointer_cast<cal::ICalibrationConstantsPhysicalFTMS>(copy);
+             f->SetFreqLow(40);
+             f->SetSize(8);
+             f->SetCalibMode(9);
+             f->SetFtmsRawMode(0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = c.source->ToString();
+        const cal::ICalibrationConstantsPhysicalPtr copy = cal::Clone(c.source);
+        ASSERT_TRUE(copy);
+        ASSERT_NE(c.source.get(), copy.get());
+        EXPECT_EQ(typeid(*c.source), typeid(*copy));
+        EXPECT_TRUE(copy->IsEqual(c.source));
+        EXPECT_EQ(before, copy->ToString());
+        c.change(copy);
+        EXPECT_FALSE(copy->IsEqual(c.source));
+        EXPECT_EQ(before, c.source->ToString());
+    }
+    const cal::ICalibrationConstantsPhysicalFTMSPtr ftmsCopy = cal::Clone(ftms);
+    EXPECT_EQ(100, ftmsCopy->GetFreqLow());
+    EXPECT_EQ(200, ftmsCopy->GetFreqWidth());
+    EXPECT_EQ(1024, ftmsCopy->GetSize());
+    EXPECT_EQ(4, ftmsCopy->GetCalibMode());
+    EXPECT_EQ(1, ftmsCopy->GetFtmsRawMode());
 }
 
 TEST(CloneTest, EmptySourceGivesEmptyCopy) {

@@ -1,6 +1,6 @@
-// The TRACE records of the monotonic range: the folder's test program exports the host's
-// configuration hook, so its loggers write the range's logger at TRACE to standard
-// output, which the test captures around one call.
+// The TRACE records of the monotonic range: the test program's logger set-up
+// (tests/support/logging) writes the range's logger at TRACE to standard output, which
+// the test captures around one call.
 #include "math-base/MonotonicPolyRange.h"
 #include "tests/support/CapturedOutput.h"
 
@@ -8,12 +8,6 @@
 
 #include <string>
 #include <vector>
-
-extern "C" __attribute__((visibility("default"), used)) void mivo_logging_get_logconf(std::string* out) {
-    *out = "<mivo-logconf><sink name='out' class='mivo.logging.StdOutSink'/>"
-           "<root level='ERROR'><sink ref='out'/></root>"
-           "<logger name='mivo.math.monotonicPolyRange' level='TRACE'/></mivo-logconf>";
-}
 
 namespace mivo { namespace math { namespace {
 

@@ -5,9 +5,11 @@
 
 #include "math-functions/cfunction/CSpec1dElementFunction.h"
 
+#include <boost/exception/exception.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -120,6 +122,49 @@ TEST(CFunction, InitWithBadDataLeavesRejectedFunctionThatRaises) {
         EXPECT_STREQ(e.what(), "not initialized correctly, m_vFuncElems empty");
     }
     EXPECT_THROW(f.Inverse(5, 0, 1, ok, residual), std::invalid_argument);
+}
+
+// The function's own vectors may be handed to Init: they must still be there when the
+// new implementation copies them.
+TEST(CFunction, InitFromItsOwnCoefficientsReadsThemBeforeReplacingThem) {
+    for (const unsigned int strategy : {2u, 4u, 7u}) {
+        SCOPED_TRACE(strategy);
+        CFunction f;
+        ASSERT_EQ(f.Init(strategy, {0, 1, 2}, {0, 1, 4}), 1);
+        const double want = f(1.5, 1);
+        ASSERT_EQ(f.GetImplementation()->GetCoefficients(), (std::vector<double>{0, 1, 4}));
+        EXPECT_EQ(f.Init(strategy, {0, 1, 2}, f.GetImplementation()->GetCoefficients()), 1);
+        EXPECT_EQ(f(1.5, 1), want);
+    }
+}
+
+// Every failure of building leaves as the plain error with the message only: no
+// location and no stack trace of the first error travel with it.
+TEST(CFunction, BuildErrorsArePlainErrorsWithTheMessageOnly) {
+    const struct {
+        const char* what;
+        std::function<void()> call;
+        const char* text;
+    } cases[] = {
+        {"constructor, strategy", [] { int s = 0; CFunction f(12, {0, 1}, {0, 1}, s); },
+         "Unsupported CFunction strategy."},
+        {"constructor, data", [] { int s = 0; CFunction f(1, {}, {}, s); },
+         "not initialized correctly, MakeEmptyContainer"},
+        {"Init, strategy", [] { CFunction f; f.Init(0, {0, 1}, {0, 1}); }, "Unsupported CFunction strategy."},
+        {"Init, data", [] { CFunction f; f.Init(1, {}, {}); }, "not initialized correctly, MakeEmptyContainer"},
+        {"Init with parameters, data", [] { CFunction f; f.Init(6, {}, {}, {0}); },
+         "not initialized correctly, MakeEmptyContainer"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "no error";
+        } catch (const CFunctionError& e) {
+            EXPECT_STREQ(c.text, e.what());
+            EXPECT_EQ(nullptr, dynamic_cast<const boost::exception*>(&e));
+        }
+    }
 }
 
 TEST(CFunction, InitWithParametersReachesTheRealPowerKind) {

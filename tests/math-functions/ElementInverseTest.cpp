@@ -49,6 +49,23 @@ TEST(ElementInverse, RootAtBracketBoundIsSearched) {
     EXPECT_EQ(ok, 1);
 }
 
+// The first Newton step from -0.1 lands far left of the bracket, on the way to the root
+// -1 outside it: the step is cut back towards the bound instead, so the search never
+// reports a root the caller excluded.
+TEST(ElementInverse, NewtonStaysInsideTheBracket) {
+    const auto f = build<CSpec1dElementFunction>(CFuncBaseElem::SPEC1D_INT_POLYNOM_X_ALL, {-5, 5}, {-1, 0, 1});
+    int ok = -1;
+    double residual = 0;
+    const double x = f->Inverse(0, -0.1, -0.5, 3, ok, residual);
+    EXPECT_GE(x, -0.5);
+    EXPECT_LE(x, 3);
+    EXPECT_FALSE(ok == 1 && std::fabs(x + 1) < 1e-3) << "root outside the bracket reported: " << x;
+    if (ok == 1) {
+        EXPECT_NEAR(x, 1, 1e-9);
+    }
+    EXPECT_EQ(residual, (*f)(x, 1));
+}
+
 TEST(ElementInverse, InvertedBracketRaisesNothing) {
     const auto f = square();
     int ok = -1;

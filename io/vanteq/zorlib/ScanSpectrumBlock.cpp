@@ -8,13 +8,10 @@
 #include "io/vanteq/zorlib/BlockCursor.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
-#include <stdexcept>
+#include <exception>
 #include <string>
-#include <type_traits>
 
 namespace MIVO { namespace io { namespace ZOR {
 
@@ -70,28 +67,10 @@ void readRaw(BlockCursor& cursor, std::uint64_t count, DataVectorBlock<T>& block
     block.byteCount = static_cast<std::uint32_t>(count * sizeof(T));
 }
 
-// One stored value as T by the conversion table of profile data: integers to unsigned
-// 32-bit keep their (low) 32 bits, floating values are truncated safely; everything else
-// is the numeric conversion.
-template <class T, class S>
-T convert(S v) {
-    if constexpr (std::is_same<T, std::uint32_t>::value && std::is_floating_point<S>::value)
-        return toUInt32(v);
-    else
-        return static_cast<T>(v);
-}
-
 template <class T, class S>
 void convertAll(const DataVectorBlock<S>& block, std::uint64_t count, std::vector<T>& out) {
     out.resize(static_cast<std::size_t>(count));
-    const S* in = block.values.data();
-    T* dst = out.data();
-    if constexpr (std::is_same<T, S>::value) {
-        std::copy(in, in + count, dst);
-    } else {
-        for (std::uint64_t i = 0; i < count; ++i)
-            dst[i] = convert<T, S>(in[i]);
-    }
+    convertElements(block.values.data(), static_cast<std::size_t>(count), out.data());
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace mivo { namespace io { class ZORBlockedReader; } }
@@ -82,5 +85,22 @@ private:
 // A float or double as unsigned 32-bit: truncated toward zero to 64 bits, the low 32 bits
 // kept; NaN, infinities and values outside the signed 64-bit range give 0.
 std::uint32_t toUInt32(double v);
+
+// The element conversion of every array read in another type than the stored one:
+// floating values to unsigned 32-bit through toUInt32, everything else the numeric
+// conversion; n elements in one pass, a plain copy when the types agree.
+template <class T, class S>
+void convertElements(const S* in, std::size_t n, T* out) {
+    if constexpr (std::is_same<T, S>::value) {
+        std::copy(in, in + n, out);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            if constexpr (std::is_same<T, std::uint32_t>::value && std::is_floating_point<S>::value)
+                out[i] = toUInt32(in[i]);
+            else
+                out[i] = static_cast<T>(in[i]);
+        }
+    }
+}
 
 }}} // namespace MIVO::io::ZOR

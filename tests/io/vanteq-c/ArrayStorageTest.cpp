@@ -1,7 +1,7 @@
 // The storage exports end to end: synthetic analyses opened through the C interface,
 // every stored array counted and read as double, float and uint32; absent fields,
-// refused ids and handles; the choice of the calibration source; m/z through the
-// linear test model; damaged blocks; several handles on several threads.
+// refused ids and handles; several handles on several threads; the thread count of
+// the batch conversions. What the facade itself does is tested under tests/io/vanteq.
 #include "io/vanteq-c/vanteq.h"
 
 #include "io/vanteq/ArrayId.h"
@@ -10,27 +10,22 @@
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
 #include "io/vanteq/compression/CompressZLibImpl.h"
 #include "sqlite/CppSQLite3.h"
-#include "tests/io/vanteq-c/AnalysisFixture.h"
-#include "tests/io/vanteq-c/LinearTestTransformator.h"
-#include "tests/support/CapturedOutput.h"
+#include "tests/io/vanteq/AnalysisFixture.h"
+#include "tests/io/vanteq/LinearTestTransformator.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <boost/filesystem/operations.hpp>
 #include <boost/make_shared.hpp>
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace mivo { namespace test { namespace {
 
-using ::testing::HasSubstr;
 namespace fs = boost::filesystem;
 
 std::string lastError() {
@@ -96,30 +91,12 @@ void expectStoredAsEveryType(uint64_t handle, uint64_t id, uint8_t dataType, con
 // The data type in which a line field of the layout is stored.
 uint8_t lineFieldType(uint32_t layout, int field) { return layout == 2 || (layout == 3 && field == 0) ? 10 : 9; }
 
-// The ids of a spectrum's row in the cache.
-struct SpectrumIds {
-    uint64_t profileMz = 0, profileIntensity = 0, lineIndex = 0, lineMz = 0;
-};
-
 std::string cacheFileOf(const fs::path& analysis) {
     char buffer[4096];
     EXPECT_NE(0u, vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, analysis.string().c_str())) << lastError();
     return buffer;
 }
 
-SpectrumIds idsOf(CppSQLite3DB& db, uint32_t spectrum) {
-    CppSQLite3Query q = db.executeQuery(
-        "SELECT ProfileMzId, ProfileIntensityId, LineIndexId, LineMzId FROM Spectra WHERE Id = " +
-        std::to_string(spectrum));
-    SpectrumIds ids;
-    if (q.isAtEnd())
-        return ids;
-    ids.profileMz = static_cast<uint64_t>(q.columnInt64Or(0, 0));
-    ids.profileIntensity = static_cast<uint64_t>(q.columnInt64Or(1, 0));
-    ids.lineIndex = static_cast<uint64_t>(q.columnInt64Or(2, 0));
-    ids.lineMz = static_cast<uint64_t>(q.columnInt64Or(3, 0));
-    return ids;
-}
 
 // Opens the analysis in the fixture's folder; 0 when it fails.
 uint64_t openStorage(const FixtureAnalysis& a, int raw = 1) {
@@ -201,79 +178,6 @@ INSTANTIATE_TEST_SUITE_P(
                                      [] { return boost::make_shared<compression::CompressVariableVLI2Impl>(); }}),
     [](const ::testing::TestParamInfo<CompressorCase>& info) { return std::string(info.param.name); });
 
-TEST_F(StorageExports, ConversionsFollowTheElementRules) {
-    FixtureAnalysis a;
-    writeZLibFixture(a);
-    const uint64_t handle = openStorage(a);
-    ASSERT_NE(0u, handle) << lastError();
-    CppSQLite3DB db;
-    db.openFile(cacheFileOf(a.dir.path()));
-    // Spectrum 3 stores doubles 1.9, -1.0, 4294967296.5; spectrum 1 the unsigned 2^24 + 1.
-    const std::vector<uint32_t> u = readAll<uint32_t>(handle, idsOf(db, 3).profileIntensity);
-    EXPECT_EQ(1u, u[0]);
-    EXPECT_EQ(4294967295u, u[1]);
-    EXPECT_EQ(0u, u[2]);
-    EXPECT_EQ(0u, u[3]);  // 1e300: beyond the signed 64-bit range
-    const std::vector<float> f = readAll<float>(handle, idsOf(db, 1).profileIntensity);
-    EXPECT_EQ(16777216.0f, f[2]);
-    const std::vector<double> d = readAll<double>(handle, idsOf(db, 1).profileIntensity);
-    EXPECT_EQ(4294967295.0, d[3]);
-    vanteq_array_close_storage(handle);
-}
-
-TEST_F(StorageExports, MzArraysAreTheModelsValuesAtTheIndices) {
-    FixtureAnalysis a;
-    writeZLibFixture(a);
-    const uint64_t handle = openStorage(a);
-    ASSERT_NE(0u, handle) << lastError();
-    CppSQLite3DB db;
-    db.openFile(cacheFileOf(a.dir.path()));
-    for (const SpectrumArrays& s : a.spectra) {
-        const SpectrumIds ids = idsOf(db, s.number);
-        const LinearTestTransformator model(s.mzOffset, s.mzSlope);
-        const std::vector<double> profileMz = readAll<double>(handle, ids.profileMz);
-        ASSERT_EQ(s.profile->values.size(), profileMz.size());
-        for (std::size_t i = 0; i < profileMz.size(); ++i)
-            EXPECT_EQ(model.mass(double(i)), profileMz[i]) << s.number;
-        if (s.lineLayout == 0)
-            continue;
-        const std::vector<double>& indices = *s.lineFields[0];
-        const uint8_t type = lineFieldType(s.lineLayout, 0);
-        const std::vector<double> lineMz = readAll<double>(handle, ids.lineMz);
-        const std::vector<float> lineMzFloat = readAll<float>(handle, ids.lineMz);
-        ASSERT_EQ(indices.size(), lineMz.size());
-        ASSERT_EQ(indices.size(), lineMzFloat.size());
-        for (std::size_t i = 0; i < indices.size(); ++i) {
-            EXPECT_EQ(model.mass(expected<double>(type, indices[i])), lineMz[i]) << s.number;
-            EXPECT_EQ(float(lineMz[i]), lineMzFloat[i]) << s.number;
-        }
-    }
-    vanteq_array_close_storage(handle);
-}
-
-TEST_F(StorageExports, ProfileMzOfAnEmptyScanFailsWithTheModelsRangeError) {
-    FixtureAnalysis a;
-    ZorAnalysis analysis;
-    analysis.compression = std::vector<ZorCompressionEntry>{
-        {storedCompressorGuid(compression::CompressZLibImpl().GetIdString()), "ZLib"}};
-    ZorSegment segment;
-    analysis.blocks.push_back(segment);
-    analysis.blocks.push_back(calibratedSpectrum(1, 0, 5.0, 1.0));
-    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {})));
-    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
-    const uint64_t handle = openStorage(a);
-    ASSERT_NE(0u, handle) << lastError();
-    const uint64_t mz = io::makeArrayId(a.files.blockOffsets[2], io::ProfileMzId);
-    uint64_t count = 7;
-    EXPECT_EQ(1, vanteq_array_get_num_elements(handle, mz, &count)) << lastError();
-    EXPECT_EQ(0u, count);
-    double d = -1;
-    EXPECT_EQ(0, vanteq_array_read_double(handle, mz, &d));
-    EXPECT_THAT(lastError(), HasSubstr("range invalid: last < first with last = -1 and first = 0"));
-    EXPECT_EQ(-1.0, d);
-    vanteq_array_close_storage(handle);
-}
-
 TEST_F(StorageExports, TruncatedIdsAndKindsWithoutMeaningFailWithTheirTexts) {
     FixtureAnalysis a;
     writeZLibFixture(a);
@@ -325,7 +229,8 @@ TEST_F(StorageExports, ClosedZeroAndMadeUpHandlesAreRefusedAndClosingTwiceIsHarm
     vanteq_array_close_storage(handle);
     vanteq_array_close_storage(0);
     int local = 0;
-    for (const uint64_t bad : {handle, uint64_t(0), uint64_t(reinterpret_cast<uintptr_t>(&local)), uint64_t(12345)}) {
+    for (const uint64_t bad :
+         {handle, uint64_t(0), uint64_t(reinterpret_cast<uintptr_t>(&local)), handle + 1000000, ~uint64_t(0)}) {
         const std::string text = "invalid storage handle " + std::to_string(bad);
         uint64_t n = 9;
         EXPECT_EQ(0, vanteq_array_get_num_elements(bad, id, &n));
@@ -337,177 +242,29 @@ TEST_F(StorageExports, ClosedZeroAndMadeUpHandlesAreRefusedAndClosingTwiceIsHarm
     }
 }
 
-// The INFO lines of the calibration source choice that reach the console.
-std::vector<std::string> calibrationLines(const std::string& output) {
-    std::vector<std::string> lines;
-    for (const char* text : {"no state found in CalibrationReaderSqlite", "no state found in Calibrator.ami",
-                             "no re-calibration found; using calibration state from ZOR"}) {
-        const std::string::size_type at = output.find(text);
-        if (at != std::string::npos)
-            lines.push_back(std::to_string(at) + ":" + text);
-    }
-    std::sort(lines.begin(), lines.end(), [](const std::string& x, const std::string& y) {
-        return std::stoul(x) < std::stoul(y);
-    });
-    for (std::string& line : lines)
-        line = line.substr(line.find(':') + 1);
-    return lines;
-}
-
-TEST_F(StorageExports, CalibrationSourceChoiceLogsItsLinesInOrder) {
-    FixtureAnalysis a;
-    writeZLibFixture(a);
-    for (const int raw : {1, 0}) {
-        CapturedOutput out(1);
-        const uint64_t handle = openStorage(a, raw);
-        const std::string output = out.finish();
+// Freed memory comes back for the next allocation of its size, so a handle that stood
+// for an address would be handed out again and a stale one would read another analysis.
+TEST_F(StorageExports, HandlesAreNeverHandedOutTwiceAndAStaleOneReadsNothing) {
+    FixtureAnalysis first, second;
+    writeZLibFixture(first);
+    writeZLibFixture(second);
+    const uint64_t id = io::makeArrayId(first.files.blockOffsets[2], io::ProfileIntensityId);
+    std::unordered_set<uint64_t> seen;
+    uint64_t stale = 0;
+    const int rounds = 10000;
+    for (int i = 0; i < rounds; ++i) {
+        const uint64_t handle = openStorage(i % 2 == 0 ? first : second);
         ASSERT_NE(0u, handle) << lastError();
-        vanteq_array_close_storage(handle);
-        const std::vector<std::string> expectedLines =
-            raw ? std::vector<std::string>()
-                : std::vector<std::string>{"no state found in CalibrationReaderSqlite", "no state found in Calibrator.ami",
-                                           "no re-calibration found; using calibration state from ZOR"};
-        EXPECT_EQ(expectedLines, calibrationLines(output)) << output;
-    }
-}
-
-TEST_F(StorageExports, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibrationIsAskedFor) {
-    const struct {
-        const char* entry;
-        bool directory;
-        std::string text;
-    } cases[] = {
-        {"calibration.sqlite", false, "Calibration source \"calibration.sqlite\" is not supported yet"},
-        {"Calibrator.ami", false, "Calibration source \"Calibrator.ami\" is not supported yet"},
-        {"Calibrator.ami", true, "Couldn't open AMI file "},
-    };
-    for (const auto& c : cases) {
-        FixtureAnalysis a;
-        writeZLibFixture(a);
-        if (c.directory)
-            fs::create_directory(a.dir / c.entry);
-        else
-            writeFile(a.dir / c.entry, "not read");
-        EXPECT_EQ(0u, openStorage(a, 0)) << c.entry;
-        EXPECT_THAT(lastError(), HasSubstr(c.text)) << c.entry;
-        if (c.directory) {
-            EXPECT_THAT(lastError(), HasSubstr((a.dir / c.entry).string()));
+        ASSERT_TRUE(seen.insert(handle).second) << "handle " << handle << " handed out again in round " << i;
+        if (stale != 0) {
+            uint64_t n = 9;
+            ASSERT_EQ(0, vanteq_array_get_num_elements(stale, id, &n)) << "round " << i;
+            ASSERT_EQ("invalid storage handle " + std::to_string(stale), lastError());
+            ASSERT_EQ(9u, n);
         }
-        const uint64_t handle = openStorage(a);
-        EXPECT_NE(0u, handle) << lastError();
         vanteq_array_close_storage(handle);
+        stale = handle;
     }
-}
-
-TEST_F(StorageExports, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText) {
-    FixtureAnalysis a;
-    writeZLibFixture(a);
-    const uint64_t handle = openStorage(a);
-    ASSERT_NE(0u, handle) << lastError();
-    CppSQLite3DB db;
-    db.openFile(cacheFileOf(a.dir.path()));
-    const SpectrumIds one = idsOf(db, 1), two = idsOf(db, 2);
-    // Spectrum 1: a blob of a model that nothing reads; spectrum 2: no calibration at all.
-    db.executeUpdate("UPDATE Transformators SET Blob = x'0100000000000000' WHERE Id = 1");
-    db.executeUpdate("UPDATE Spectra SET TransformatorId = NULL WHERE Id = 2");
-    const struct {
-        uint64_t id;
-        std::string text;
-    } cases[] = {
-        {one.profileMz, "getTransformatorForSpectrum( ProfileMzId = " + std::to_string(one.profileMz) +
-                            " ) failed: calibration 1 of spectrum 1 yields no transformator"},
-        {one.lineMz, "getTransformatorForSpectrum( LineMzId = " + std::to_string(one.lineMz) +
-                         " ) failed: calibration 1 of spectrum 1 yields no transformator"},
-        {two.profileMz, "getTransformatorForSpectrum( ProfileMzId = " + std::to_string(two.profileMz) +
-                            " ) failed: the spectrum has no calibration (TransformatorId is NULL)"},
-    };
-    for (const auto& c : cases) {
-        double d[8] = {};
-        EXPECT_EQ(0, vanteq_array_read_double(handle, c.id, d));
-        EXPECT_THAT(lastError(), HasSubstr(c.text));
-    }
-    // An id that no row holds.
-    const uint64_t unknown = one.profileMz;
-    db.executeUpdate("UPDATE Spectra SET ProfileMzId = NULL WHERE Id = 1");
-    double d[8] = {};
-    EXPECT_EQ(0, vanteq_array_read_double(handle, unknown, d));
-    EXPECT_EQ("getTransformatorForSpectrum( ProfileMzId = " + std::to_string(unknown) + " ) failed", lastError());
-    vanteq_array_close_storage(handle);
-}
-
-TEST_F(StorageExports, CompressorTextOfTheCacheDecidesWhetherAnAnalysisOpens) {
-    FixtureAnalysis a;
-    writeZLibFixture(a);
-    CppSQLite3DB db;
-    db.openFile(cacheFileOf(a.dir.path()));
-    const uint64_t rawProfile = idsOf(db, 1).profileIntensity;
-    db.executeUpdate("UPDATE Info SET Compressor = NULL");
-    EXPECT_EQ(0u, openStorage(a));
-    EXPECT_EQ("Compressor ID not in SQLite cache.", lastError());
-    db.executeUpdate("UPDATE Info SET Compressor = 'not a uuid'");
-    EXPECT_EQ(0u, openStorage(a));
-    EXPECT_EQ("invalid uuid string", lastError());
-    // No compressor at all: raw profiles still read.
-    db.executeUpdate("UPDATE Info SET Compressor = ''");
-    const uint64_t handle = openStorage(a);
-    ASSERT_NE(0u, handle) << lastError();
-    EXPECT_EQ(a.spectra[0].profile->values.size(), readAll<double>(handle, rawProfile).size());
-    vanteq_array_close_storage(handle);
-}
-
-TEST_F(StorageExports, DefaultCalibrationNeedsSpectraAndPolaritiesInTheCache) {
-    FixtureAnalysis a;
-    ZorAnalysis analysis;
-    analysis.blocks.push_back(ZorSegment());
-    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
-    EXPECT_EQ(0u, openStorage(a, 0));
-    EXPECT_EQ("Query result unexpectedly NULL: SELECT MAX(Id) FROM Spectra", lastError());
-    const uint64_t handle = openStorage(a);
-    EXPECT_NE(0u, handle) << lastError();
-    vanteq_array_close_storage(handle);
-
-    FixtureAnalysis b;
-    writeZLibFixture(b);
-    CppSQLite3DB db;
-    db.openFile(cacheFileOf(b.dir.path()));
-    db.executeUpdate("DELETE FROM AcquisitionKeys");
-    EXPECT_EQ(0u, openStorage(b, 0));
-    EXPECT_EQ("Missing polarity information!", lastError());
-}
-
-TEST_F(StorageExports, DamagedBlocksFailEveryTimeAndCountsBeyondTheBlockFailBeforeAllocating) {
-    FixtureAnalysis a;
-    ZorAnalysis analysis;
-    ZorSegment segment;
-    analysis.blocks.push_back(segment);
-    analysis.blocks.push_back(calibratedSpectrum(1, 0, 0.0, 1.0));
-    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::compressed(6, std::string(40, '\x5A'))));
-    ZorLineSpectrum line;
-    line.fields[0] = std::vector<double>{1, 2, 3};
-    line.lineCount = 0x7FFFFFFFu;
-    analysis.blocks.push_back(lineSpectrumBlock(line));
-    analysis.blocks.push_back(calibratedSpectrum(2, 0, 0.0, 1.0));
-    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {4, 5})));
-    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
-    const uint64_t handle = openStorage(a);
-    ASSERT_NE(0u, handle) << lastError();
-    const uint64_t damaged = io::makeArrayId(a.files.blockOffsets[2], io::ProfileIntensityId);
-    const uint64_t tooLong = io::makeArrayId(a.files.blockOffsets[3], io::LineIndexId);
-    const uint64_t good = io::makeArrayId(a.files.blockOffsets[5], io::ProfileIntensityId);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        for (const uint64_t id : {damaged, tooLong}) {
-            uint64_t count = 0;
-            EXPECT_EQ(0, vanteq_array_get_num_elements(handle, id, &count)) << attempt;
-            const std::string first = lastError();
-            EXPECT_THAT(first, HasSubstr(id == damaged ? "Decompression failed" : "does not end inside its block"));
-            double d = -1;
-            EXPECT_EQ(0, vanteq_array_read_double(handle, id, &d)) << attempt;
-            EXPECT_EQ(first, lastError());
-            EXPECT_EQ(-1.0, d);
-        }
-        EXPECT_EQ((std::vector<double>{4, 5}), readAll<double>(handle, good));
-    }
-    vanteq_array_close_storage(handle);
 }
 
 TEST_F(StorageExports, TwoHandlesOnTwoThreadsReadWhatSequentialUseReads) {

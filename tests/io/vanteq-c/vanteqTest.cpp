@@ -92,20 +92,36 @@ TEST(VanteqExports, NullPointerArgumentsFailWithStatus0) {
         {[] { return vanteq_array_read_float(1, 1, nullptr); }, "vanteq_array_read_float: dest is a null pointer"},
         {[] { return vanteq_array_read_uint32(1, 1, nullptr); }, "vanteq_array_read_uint32: dest is a null pointer"},
         {[&] { return vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, nullptr); },
+         "vanteq_get_sqlite_cache_filename: analysis_path is a null pointer"},
+        {[&] { return vanteq_get_sqlite_cache_filename_v2(buffer, sizeof buffer, nullptr, 1); },
          "vanteq_get_sqlite_cache_filename_v2: analysis_path is a null pointer"},
+        {[] { return vanteq_get_sqlite_cache_filename(nullptr, 8, "/d"); },
+         "vanteq_get_sqlite_cache_filename: buffer is a null pointer"},
         {[] { return vanteq_get_sqlite_cache_filename_v2(nullptr, 8, "/d", 0); },
          "vanteq_get_sqlite_cache_filename_v2: buffer is a null pointer"},
-        {[] { return vanteq_get_last_error_string(nullptr, 8); }, "vanteq_get_last_error_string: buffer is a null pointer"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(0u, c.call());
         EXPECT_EQ(c.text, lastError());
     }
-    EXPECT_EQ(0, vanteq_array_get_num_elements(1, 1, &count));
+    // A handle that was never handed out.
+    const uint64_t never = ~uint64_t(0);
+    EXPECT_EQ(0, vanteq_array_get_num_elements(never, 1, &count));
     EXPECT_EQ(5u, count);
-    EXPECT_EQ(0, vanteq_array_read_double(1, 1, &d));
-    EXPECT_EQ(0, vanteq_array_read_float(1, 1, &f));
-    EXPECT_EQ(0, vanteq_array_read_uint32(1, 1, &u));
+    EXPECT_EQ(0, vanteq_array_read_double(never, 1, &d));
+    EXPECT_EQ(0, vanteq_array_read_float(never, 1, &f));
+    EXPECT_EQ(0, vanteq_array_read_uint32(never, 1, &u));
+}
+
+// Fetching the last error is no failure of its own: a null buffer of any length gets
+// nothing written and leaves the error it was asked for in place.
+TEST(VanteqExports, NullBufferForTheLastErrorKeepsTheError) {
+    onFreshThread([] {
+        EXPECT_EQ(0u, vanteq_array_open_storage(1, "abc\xFF"));
+        for (const uint32_t length : {0u, 1u, 8u, 4096u})
+            EXPECT_EQ(41u, vanteq_get_last_error_string(nullptr, length)) << length;
+        EXPECT_EQ("Invalid UTF-8 code unit at index 3: 0xff", lastError());
+    });
 }
 
 TEST(VanteqExports, SetNumThreadsSetsTheOpenMPTeamSize) {

@@ -4,7 +4,6 @@
 #include "io/vanteq/CacheGenerator.h"
 
 #include "calibration-core/transformation/MeasurementModeInfo.h"
-#include "io/vanteq/VanteqExceptions.h"
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq/GeneratedCache.h"
 #include "tests/io/vanteq/OffsetTransformator.h"
@@ -102,17 +101,7 @@ std::string generate(const test::ZorWrittenAnalysis& files, const fs::path& cach
     CppSQLite3DB db;
     db.openFile(cache.string());
     db.executeUpdate("BEGIN TRANSACTION");  // never committed
-    try {
-        CacheGenerator generator(files.main, db, true, {"TextsVar"}, identityModels);
-        return "ok";
-    } catch (const VanteqFileFormatError&) {
-        return "format error";
-    } catch (const CppSQLite3Exception&) {
-        return "SQL error";  // a repeated spectrum or key: the cache's own constraints
-    } catch (const std::exception& e) {
-        // The Parts' own texts: segment numbering, dates, m/z ends a 32-bit integer cannot hold.
-        return std::string("other: ") + e.what();
-    }
+    return generationOutcome([&] { CacheGenerator generator(files.main, db, true, {"TextsVar"}, identityModels); });
 }
 
 TEST(CacheGeneratorHostileFilesBase, TheUndamagedAnalysisGenerates) {
@@ -148,6 +137,7 @@ TEST_P(CacheGeneratorHostileFiles, AnyDamageEndsInADefinedErrorQuicklyAndWithSma
         const std::string outcome = generate(files, cache);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         formatErrors += outcome == "format error";
+        EXPECT_TRUE(isDefinedOutcome(outcome)) << name << ": " << outcome;
         EXPECT_LT(seconds, 30.0) << name;
 #if defined(__SANITIZE_ADDRESS__)
         EXPECT_LT(largestAllocation.load(), 1024 * 1024 + 16 * total) << name << ": " << outcome;

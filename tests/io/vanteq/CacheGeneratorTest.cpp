@@ -414,11 +414,11 @@ TEST(CacheGenerator, TruncatedOrOverwrittenRawFilesEndInAnErrorOnly) {
                 CppSQLite3DB db;
                 db.openFile(cache.string());
                 db.executeUpdate("BEGIN TRANSACTION");  // never committed
-                try {
-                    CacheGenerator generator(files.main, db, true, {});
-                } catch (const std::exception&) {
-                    ++failures;
-                }
+                const std::string outcome =
+                    generationOutcome([&] { CacheGenerator generator(files.main, db, true, {}); });
+                EXPECT_TRUE(isDefinedOutcome(outcome)) << file.filename() << " damage " << damage << " at " << at
+                                                       << ": " << outcome;
+                failures += outcome != "ok";
             }
         }
         test::writeFile(file, original);

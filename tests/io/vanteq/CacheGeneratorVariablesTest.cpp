@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,29 @@ TEST(CacheGeneratorVariables, RepeatedSegmentValueKeepsTheFirst) {
     GeneratedCache c(a);
     EXPECT_EQ(c.column("SELECT Segment || '/' || Value FROM PerSegAcqKeyVariables ORDER BY Segment"),
               "1/25.0,2/1.5");
+}
+
+// A name described at a second index keeps its first description: the values of the
+// later index are passed over like those of an index nobody describes, whatever their type.
+TEST(CacheGeneratorVariables, NameDescribedTwiceKeepsItsFirstDescription) {
+    test::ZorAnalysis a = variablesAnalysis();
+    a.header.variables->push_back(variable(47, 10, 0, "Collision_Energy_Act"));
+    a.header.variables->push_back(variable(48, 11, 0, "Optional_Count"));
+    using E = test::ZorTableEntry;
+    auto& tables = std::get<test::ZorSpectrum>(a.blocks[2]).tables;
+    tables.push_back(table(0x01, ms1, {E::ofDouble(47, 12.5)}));
+    tables.push_back(table(0x02, ms1, {E::ofText(48, "seven")}));
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "all variables" : "minimal set");
+        std::unique_ptr<GeneratedCache> c;
+        ASSERT_NO_THROW(c.reset(new GeneratedCache(a, all, {"Optional_Count"})));
+        EXPECT_EQ(c->column("SELECT Variable || '/' || Type FROM SupportedVariables WHERE PermanentName IN "
+                            "('Collision_Energy_Act', 'Optional_Count') ORDER BY Variable"),
+                  "5/1,45/0");
+        EXPECT_EQ(c->column("SELECT Spectrum || '/' || Variable || '/' || Value FROM PerSpectrumVariables WHERE "
+                            "Variable IN (5, 45, 47, 48) ORDER BY Spectrum, Variable"),
+                  "1/5/30.0,1/45/7");
+    }
 }
 
 }}}} // namespace mivo::io::vanteq::(anonymous)

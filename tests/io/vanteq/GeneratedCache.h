@@ -7,7 +7,18 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
+#include "io/vanteq/VanteqExceptions.h"
+
+#include <boost/date_time/gregorian/greg_day.hpp>
+#include <boost/date_time/gregorian/greg_month.hpp>
+#include <boost/date_time/gregorian/greg_year.hpp>
+#include <boost/math/policies/error_handling.hpp>
 #include <boost/optional.hpp>
+#include <sqlite3.h>
+
+#include <functional>
+#include <stdexcept>
+#include <typeinfo>
 
 #include <string>
 #include <unordered_set>
@@ -88,5 +99,41 @@ struct GeneratedCache {
     std::string text(const std::string& sql) { return column(sql); }
     int count(const std::string& sql) { return db.queryScalarInt(sql.c_str(), -1); }
 };
+
+// How a generation over damaged raw files ended: "ok", or the kind of defined error, each
+// caught by its own type. Anything else (a bad_any_cast, an out_of_range of our own
+// indexing) starts with "unexpected", so that it cannot pass for a defined error.
+inline std::string generationOutcome(const std::function<void()>& generate) {
+    try {
+        generate();
+        return "ok";
+    } catch (const VanteqFileFormatError&) {
+        return "format error";
+    } catch (const CppSQLite3Exception& e) {
+        // A repeated spectrum or key: the cache's own constraints.
+        return e.errorCode() == SQLITE_CONSTRAINT ? "SQL constraint" : std::string("unexpected SQL: ") + e.what();
+    } catch (const boost::gregorian::bad_year&) {
+        return "date";
+    } catch (const boost::gregorian::bad_month&) {
+        return "date";
+    } catch (const boost::gregorian::bad_day_of_month&) {
+        return "date";
+    } catch (const boost::math::rounding_error&) {
+        return "m/z end beyond a 32-bit integer";
+    } catch (const std::out_of_range& e) {
+        return e.what() == std::string("Time-zone offset > 23:59.") ? "date"
+                                                                    : std::string("unexpected: ") + e.what();
+    } catch (const std::runtime_error& e) {
+        const std::string text = e.what();
+        if (text == "Expected consecutive numbering of segments starting at one." ||
+            text == "File format problem: expected different segment.")
+            return "segment numbering";
+        return "unexpected: " + text;
+    } catch (const std::exception& e) {
+        return std::string("unexpected ") + typeid(e).name() + ": " + e.what();
+    }
+}
+
+inline bool isDefinedOutcome(const std::string& outcome) { return outcome.compare(0, 10, "unexpected") != 0; }
 
 }}} // namespace mivo::io::vanteq

@@ -131,6 +131,15 @@ TEST_F(SQLiteCacheTest, SecondRequestReusesTheSameFile) {
     EXPECT_EQ(written, fs::last_write_time(cache_));
 }
 
+// Runs one statement on the test's cache.
+std::function<void(SQLiteCacheTest&)> changeCache(const std::string& sql) {
+    return [sql](SQLiteCacheTest& t) {
+        CppSQLite3DB db;
+        db.openFile(t.cache_.string());
+        db.executeUpdate(sql.c_str());
+    };
+}
+
 TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
     struct Case {
         const char* name;
@@ -142,28 +151,13 @@ TEST_F(SQLiteCacheTest, StaleOrUnreadableCachesAreRegenerated) {
         {"main file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.main); }, true},
         {"index file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.index); }, true},
         {"extra file grew", prefs(1), prefs(1), [](SQLiteCacheTest& t) { appendByte(t.written_.extra); }, true},
-        {"other schema version", prefs(1), prefs(1),
-         [](SQLiteCacheTest& t) {
-             CppSQLite3DB db;
-             db.openFile(t.cache_.string());
-             db.executeUpdate("UPDATE Info SET SchemaVersion = '1.6.2b'");
-         }},
-        {"no Info table", prefs(1), prefs(1),
-         [](SQLiteCacheTest& t) {
-             CppSQLite3DB db;
-             db.openFile(t.cache_.string());
-             db.executeUpdate("DROP TABLE Info");
-         }},
+        {"other schema version", prefs(1), prefs(1), changeCache("UPDATE Info SET SchemaVersion = '1.6.2b'")},
+        {"no Info table", prefs(1), prefs(1), changeCache("DROP TABLE Info")},
         {"all variables wanted, minimal set held", prefs(1), prefs(2), [](SQLiteCacheTest&) {}},
         {"optional variable not held", prefs(1, {"A"}), prefs(1, {"A", "B'; DROP TABLE Info; --"}),
          [](SQLiteCacheTest&) {}},
-        {"recorded size not a number", prefs(1), prefs(1),
-         [](SQLiteCacheTest& t) {
-             CppSQLite3DB db;
-             db.openFile(t.cache_.string());
-             db.executeUpdate("UPDATE Info SET XTRSize = 'twelve'");
-         },
-         true},
+        {"recorded size not a number", prefs(1), prefs(1), changeCache("UPDATE Info SET XTRSize = 'twelve'"), true},
+        {"recorded size NULL", prefs(1), prefs(1), changeCache("UPDATE Info SET XTRSize = NULL"), true},
         {"junk bytes", prefs(1), prefs(1),
          [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, std::string(4096, '\x5a')); }},
         {"empty file", prefs(1), prefs(1), [](SQLiteCacheTest& t) { mivo::test::writeFile(t.cache_, ""); }},
@@ -222,21 +216,6 @@ TEST_F(SQLiteCacheTest, GenerationThatStopsLeavesNoFileAndTheNextRequestGenerate
     stub_.beforeInfo = nullptr;
     EXPECT_TRUE(request());
     EXPECT_EQ(2, stub_.generations());
-}
-
-TEST_F(SQLiteCacheTest, NullSizesInInfoAreACacheError) {
-    request();
-    {
-        CppSQLite3DB db;
-        db.openFile(cache_.string());
-        db.executeUpdate("UPDATE Info SET XTRSize = NULL");
-    }
-    try {
-        request();
-        FAIL() << "no error";
-    } catch (const mivo::io::VanteqCacheError& e) {
-        EXPECT_STREQ("Can't read consistency info from SQLite cache.", e.what());
-    }
 }
 
 TEST_F(SQLiteCacheTest, WriteProtectedAnalysisGetsATemporaryCacheDeletedByItsLastHolder) {
@@ -386,29 +365,45 @@ TEST_F(SQLiteCacheTest, ConcurrentRequestsForOneNewCacheShareOneGeneration) {
 
 } // namespace
 
-TEST_F(SQLiteCacheTest, SomethingElseUnderTheCacheNameIsLeftAlone) {
-    // A directory, or a link, under the cache's name is not a cache the library made.
-    fs::create_directory(cache_);
-    bool temporary = false;
-    std::unique_ptr<CppSQLite3DB> db;
-    try {
-        db = request(prefs(1), &temporary);
-    } catch (const mivo::io::VanteqCacheError&) {
-    }
-    EXPECT_TRUE(fs::is_directory(cache_));
-    if (db) {
+// Something other than a regular file under the cache's name is not a cache the library
+// made: it is neither opened (SQLite would follow a link, and create the target of a
+// dangling one), nor replaced; the cache is made in the temporary directory instead.
+TEST_F(SQLiteCacheTest, SomethingElseUnderTheCacheNameIsLeftAloneAndTheCacheMadeInTheTemporaryDirectory) {
+    const fs::path target = dir_ / "elsewhere" / "analysis.sqlite";
+    fs::create_directory(target.parent_path());
+    // A valid cache of this very analysis, so that only the kind of the name decides.
+    request();
+    fs::rename(cache_, target);
+    const std::string targetBytes = mivo::test::readFile(target);
+    const std::time_t targetTime = fs::last_write_time(target) - 3600;
+    fs::last_write_time(target, targetTime);
+
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        {"dangling link", [&] { fs::create_symlink(dir_ / "nowhere.sqlite", cache_); }},
+        {"link to a valid cache elsewhere", [&] { fs::create_symlink(target, cache_); }},
+        {"directory", [&] { fs::create_directory(cache_); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.make();
+        const fs::file_type kind = fs::symlink_status(cache_).type();
+        bool temporary = false;
+        std::unique_ptr<CppSQLite3DB> db;
+        ASSERT_NO_THROW(db = request(prefs(1), &temporary));
+        ASSERT_TRUE(db);
         EXPECT_TRUE(temporary);
         EXPECT_EQ(tmp_, cachePath_.parent_path());
+        EXPECT_EQ(kind, fs::symlink_status(cache_).type());
+        EXPECT_FALSE(fs::exists(dir_ / "nowhere.sqlite"));
+        EXPECT_EQ(targetBytes, mivo::test::readFile(target));
+        EXPECT_EQ(targetTime, fs::last_write_time(target));
+        db.reset();
+        fs::remove(cachePath_);
+        fs::remove(cache_);
+        fs::remove(dir_ / "nowhere.sqlite");
     }
-    db.reset();
-    fs::remove(cache_);
-
-    const fs::path target = dir_ / "elsewhere.sqlite";
-    mivo::test::writeFile(target, "not a cache");
-    fs::create_symlink(target, cache_);
-    db = request(prefs(1), &temporary);
-    ASSERT_TRUE(db);
-    EXPECT_TRUE(temporary);
-    EXPECT_TRUE(fs::is_symlink(cache_));
-    EXPECT_EQ("not a cache", mivo::test::readFile(target));
 }

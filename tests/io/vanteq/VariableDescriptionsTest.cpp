@@ -2,11 +2,15 @@
 // placeholders of minimal variables the raw file does not describe.
 #include "io/vanteq/VariableDescriptions.h"
 
+#include "tests/support/CapturedOutput.h"
+
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace mivo { namespace io { namespace vanteq { namespace {
 
@@ -80,6 +84,64 @@ TEST(VariableDescriptions, RepeatedIndexKeepsFirstEntry) {
     const VariableDescriptions d(block, minimalVariables, minimalVariablesCount, true, {});
     EXPECT_EQ(d.findByIndex(30)->description.permanentName, "A");
     EXPECT_FALSE(d.findByName("B"));
+}
+
+TEST(VariableDescriptions, RepeatedNameKeepsItsFirstDescriptionAndWarnsForEachLaterOne) {
+    struct Case {
+        const char* what;
+        std::vector<ZOR::VarTabDescEntryBlock> entries;
+        uint16_t firstIndex;
+    };
+    const Case cases[] = {
+        {"minimal name at two indices",
+         {describe(40, "Collision_Energy_Act", 10), describe(41, "Collision_Energy_Act", 10),
+          describe(42, "Collision_Energy_Act", 10)},
+         40},
+        {"optional name with two types", {describe(30, "A", 5), describe(31, "A", 11), describe(32, "A", 10)}, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ZOR::VarTabDescBlock block;
+        block.entries = c.entries;
+        // Warnings reach the console's error stream.
+        test::CapturedOutput out(STDERR_FILENO);
+        const VariableDescriptions d(block, minimalVariables, minimalVariablesCount, true, {});
+        const std::string log = out.finish();
+        const std::string name = c.entries.front().permanentName;
+        ASSERT_TRUE(d.findByName(name));
+        EXPECT_EQ(d.findByName(name)->description.variableIndex, c.firstIndex);
+        EXPECT_EQ(d.findByName(name)->type, *toVariableType(c.entries.front().typeCode, false));
+        for (std::size_t i = 1; i < c.entries.size(); ++i) {
+            const uint16_t later = c.entries[i].variableIndex;
+            EXPECT_FALSE(d.findByIndex(later)) << later;
+            const std::string warning = "[WARN ] mivo.io.vanteq.VariableDescriptions: Variable " + name +
+                                        " is described again at idx " + std::to_string(later) +
+                                        "; keeping its first description\n";
+            EXPECT_NE(std::string::npos, log.find(warning)) << log;
+        }
+        std::set<uint32_t> ids;
+        for (const auto& item : d.entries())
+            EXPECT_TRUE(ids.insert(item.second.variableId).second) << "id " << item.second.variableId << " twice";
+    }
+}
+
+// Placeholders sit above every 16-bit index, so an undescribed index just above the
+// largest described one finds nothing.
+TEST(VariableDescriptions, NoFileIndexFindsAPlaceholder) {
+    const VariableDescriptions d(catalogue({describe(40, "A", 10)}), minimalVariables, minimalVariablesCount, true,
+                                 {});
+    ASSERT_EQ(d.entries().size(), 17u);
+    for (const auto& item : d.entries()) {
+        if (item.second.type == VT_UNDESCRIBED) {
+            EXPECT_GT(item.first, 0xFFFFu);
+        }
+    }
+    for (uint32_t index = 0; index <= 0xFFFF; ++index) {
+        if (index != 40) {
+            ASSERT_FALSE(d.findByIndex(static_cast<uint16_t>(index))) << index;
+        }
+    }
+    EXPECT_EQ(d.findByName("Digitizer_Summation")->variableId, 2u);
 }
 
 TEST(VariableDescriptions, TypeOfUnknownNameIsNotSupported) {

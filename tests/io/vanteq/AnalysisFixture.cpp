@@ -1,9 +1,26 @@
-// Writing the synthetic analyses of the storage export tests.
-#include "tests/io/vanteq-c/AnalysisFixture.h"
+// Writing the synthetic analyses of the facade tests and of the storage export tests
+// of the C interface.
+#include "tests/io/vanteq/AnalysisFixture.h"
+
+#include "sqlite/CppSQLite3.h"
 
 #include <boost/uuid/string_generator.hpp>
 
 namespace mivo { namespace test {
+
+SpectrumIds idsOf(CppSQLite3DB& cache, uint32_t spectrum) {
+    CppSQLite3Query q = cache.executeQuery(
+        "SELECT ProfileMzId, ProfileIntensityId, LineIndexId, LineMzId FROM Spectra WHERE Id = " +
+        std::to_string(spectrum));
+    SpectrumIds ids;
+    if (q.isAtEnd())
+        return ids;
+    ids.profileMz = static_cast<uint64_t>(q.columnInt64Or(0, 0));
+    ids.profileIntensity = static_cast<uint64_t>(q.columnInt64Or(1, 0));
+    ids.lineIndex = static_cast<uint64_t>(q.columnInt64Or(2, 0));
+    ids.lineMz = static_cast<uint64_t>(q.columnInt64Or(3, 0));
+    return ids;
+}
 
 std::string storedCompressorGuid(const std::string& uuidText) {
     const boost::uuids::uuid id = boost::uuids::string_generator()(uuidText);

@@ -1,10 +1,10 @@
-// Synthetic analyses for the tests of the storage exports: profile blocks of every
-// readable element type, raw and compressed with the analysis's compressor, and line
-// blocks of the three layouts, each spectrum calibrated by the linear test model.
+// Synthetic analyses for the facade tests and the storage export tests: profile blocks
+// of every readable element type, raw and compressed with the analysis's compressor, and
+// line blocks of the three layouts, each spectrum calibrated by the linear test model.
 #pragma once
 
 #include "io/vanteq/compression/ICompressor.h"
-#include "tests/io/vanteq-c/LinearTestTransformator.h"
+#include "tests/io/vanteq/LinearTestTransformator.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+class CppSQLite3DB;
 
 namespace mivo { namespace test {
 
@@ -51,6 +53,12 @@ std::string compressedBytes(compression::ICompressor& c, uint8_t dataType, const
 // to 3 (layout 2 stores fields 0x10, 0x11 and 0x14 only), then one spectrum per data type
 // that the compressor takes, with compressed profile data.
 void writeFixtureAnalysis(FixtureAnalysis& a, const boost::shared_ptr<compression::ICompressor>& compressor);
+
+// The array ids of a spectrum's row in the cache; 0 where the row holds none.
+struct SpectrumIds {
+    uint64_t profileMz = 0, profileIntensity = 0, lineIndex = 0, lineMz = 0;
+};
+SpectrumIds idsOf(CppSQLite3DB& cache, uint32_t spectrum);
 
 // Spectra in order, the spectrum's quick-info record carrying the linear test model.
 ZorSpectrum calibratedSpectrum(uint32_t number, uint8_t polarity, double mzOffset, double mzSlope);

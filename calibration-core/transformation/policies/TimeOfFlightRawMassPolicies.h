@@ -1,0 +1,122 @@
+// Raw-mass policies of the time-of-flight models: the flight time as a
+// quadratic or cubic polynomial in the signed square root of the mass, and the
+// mass shift of the second generation wrapped around either relation.
+//
+// Every update reads all the views it needs before it writes a coefficient, so
+// refused constants leave a policy as it was.
+#pragma once
+
+#include "calibration-core/transformation/policies/RawMassPolicies.h"
+
+namespace mivo { namespace calibration { namespace Transformation {
+
+[[noreturn]] void throwNotComputationQuadratic();
+[[noreturn]] void throwNotComputationCubic();
+[[noreturn]] void throwNotComputationShift();
+// The plain std::logic_error of a time the quadratic relation cannot reach.
+[[noreturn]] void throwComplexValuedSolution();
+
+// The numerically stable root s of c0 + b s + c2 s|s| = t in the signed square
+// root s of the mass (for s below 0 the quadratic term changes sign, hence the
+// |t - c0|). c1 stands for b squared; sign is the sign of c1.
+inline double stableSquareRootOfMass(double c0, double c1, double c2, double sign, double b, double t) {
+    const double discriminant = c0 > t ? c1 - ((t - c0) * 4.0) * c2 : c1 - ((c0 - t) * 4.0) * c2;
+    if (0 > discriminant)
+        throwComplexValuedSolution();
+    const double q = (std::sqrt(discriminant) * sign + b) * -0.5;
+    return (c0 - t) / q;
+}
+
+// Each root policy's quadratic relation is a specialisation of its own.
+template <class Root>
+struct RMQuadratic;
+
+// raw = (c2 m + S(c1 m)) + c0 with S the signed square root. b = S(c1), and b
+// squared is taken as c1 itself, so the discriminant uses c1 exactly.
+template <>
+struct RMQuadratic<SquareRoot> {
+    SquareRoot root;
+    double c0 = 0.0;
+    double c1 = 0.0;
+    double c2 = 0.0;
+    double sign = 1.0;
+    double b = 0.0;
+
+    void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
+        const ICalibrationConstantsFunctionalComputationQuadraticPtr quadratic =
+            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationQuadratic>(functional);
+        if (!quadratic)
+            throwNotComputationQuadratic();
+        c0 = quadratic->GetC0();
+        c1 = quadratic->GetC1();
+        c2 = quadratic->GetC2();
+        sign = c1 < 0 ? -1.0 : 1.0;
+        b = root(c1);
+    }
+    double MassToRaw(double mass) const { return (c2 * mass + root(c1 * mass)) + c0; }
+    double RawToMass(double raw) const {
+        return root.Inverse(stableSquareRootOfMass(c0, c1, c2, sign, b, raw));
+    }
+};
+
+template <class Root>
+struct RMCubic;
+
+// raw = T(m) = c0 + b s + c2 s^2 + c3 s^3 with s = S(m): the quadratic's
+// coefficients plus c3. The inverse starts from the quadratic root, rescales it
+// and takes exactly two Newton steps with one derivative: a fixed amount of
+// arithmetic per value, accurate near the calibrated range and drifting beyond
+// it (the model's usable range bounds the drift).
+template <>
+struct RMCubic<SquareRoot> : RMQuadratic<SquareRoot> {
+    double c3 = 0.0;
+
+    void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
+        const ICalibrationConstantsFunctionalComputationCubicPtr cubic =
+            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationCubic>(functional);
+        if (!cubic)
+            throwNotComputationCubic();
+        RMQuadratic<SquareRoot>::UpdateFunctionalConstants(functional);
+        c3 = cubic->GetC3();
+    }
+    double MassToRaw(double mass) const {
+        const double r = root(mass);
+        return ((r * c3 + c2) * r + b) * r + c0;
+    }
+    double RawToMass(double raw) const {
+        double s = stableSquareRootOfMass(c0, c1, c2, sign, b, raw);
+        if (s > 0) {
+            if (c3 == 0.0)
+                return root.Inverse(s);
+            const double atStart = MassToRaw(s * s);
+            s = s * raw / (atStart >= 20.0 ? atStart : 20.0);  // NaN takes the floor
+            const double derivative = (3 * c3 * s + 2 * c2) * s + b;
+            s = s - (MassToRaw(root.Inverse(s)) - raw) / derivative;
+            s = s - (MassToRaw(root.Inverse(s)) - raw) / derivative;
+        }
+        return root.Inverse(s);
+    }
+};
+
+// The inner relation applied to m + dm; the inverse subtracts dm again.
+template <class Inner>
+struct RMShift {
+    double mShift = 0.0;
+    Inner inner;
+
+    void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
+        const ICalibrationConstantsFunctionalComputationShiftPtr shift =
+            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationShift>(functional);
+        if (!shift)
+            throwNotComputationShift();
+        const double dm = shift->GetDm();
+        Inner updated(inner);
+        updated.UpdateFunctionalConstants(functional);
+        mShift = dm;
+        inner = updated;
+    }
+    double MassToRaw(double mass) const { return inner.MassToRaw(mass + mShift); }
+    double RawToMass(double raw) const { return inner.RawToMass(raw) - mShift; }
+};
+
+}}} // namespace mivo::calibration::Transformation

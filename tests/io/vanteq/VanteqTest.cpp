@@ -1,0 +1,309 @@
+// The facade and the analysis behind it, driven directly: element conversions, m/z
+// arrays through the linear test model, the choice of the calibration source and its
+// refusals, spectra without a usable calibration, the cache's compressor text, and
+// damaged blocks that fail every time without allocating for their counts.
+#include "io/vanteq/Vanteq.h"
+
+#include "io/vanteq/ArrayId.h"
+#include "io/vanteq/VanteqImpl.h"
+#include "io/vanteq/compression/CompressZLibImpl.h"
+#include "sqlite/CppSQLite3.h"
+#include "tests/io/vanteq/AnalysisFixture.h"
+#include "tests/io/vanteq/LinearTestTransformator.h"
+#include "tests/support/CapturedOutput.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace mivo { namespace test { namespace {
+
+using ::testing::HasSubstr;
+namespace fs = boost::filesystem;
+
+// The preferences of a storage: the raw files' calibration only, or the default state
+// selector with "Calibrator.ami" allowed.
+io::Vanteq::CalibrationPrefs calibrationPrefs(bool rawCalibration) {
+    io::Vanteq::CalibrationPrefs prefs;
+    if (!rawCalibration) {
+        prefs.selector = io::calibration::CalibrationStateSelector();
+        prefs.useCalibratorAmi = true;
+    }
+    return prefs;
+}
+
+std::unique_ptr<io::Vanteq> open(const FixtureAnalysis& a, bool rawCalibration = true) {
+    return std::make_unique<io::Vanteq>(a.dir.path(), calibrationPrefs(rawCalibration), io::Vanteq::VariablesPrefs());
+}
+
+// The text of the error that f ends with; "no error" when it returns.
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+template <class T>
+std::vector<T> readAll(io::Vanteq& v, uint64_t id) {
+    std::vector<T> out;
+    EXPECT_TRUE(v.readArrayData<T>(id, out));
+    EXPECT_EQ(v.getArrayLength(id), out.size());
+    return out;
+}
+
+// The data type in which a line field of the layout is stored.
+uint8_t lineFieldType(uint32_t layout, int field) { return layout == 2 || (layout == 3 && field == 0) ? 10 : 9; }
+
+// A stored value v of the data type (6 uint32, 9 float, 10 double) as double.
+double storedAsDouble(uint8_t dataType, double v) {
+    return dataType == 6 ? double(uint32_t(v)) : dataType == 9 ? double(float(v)) : v;
+}
+
+
+// The analysis's cache, made by opening it once.
+void openCache(const FixtureAnalysis& a, CppSQLite3DB& db) {
+    open(a);
+    db.openFile((a.dir / "analysis.sqlite").string());
+}
+
+void writeZLibFixture(FixtureAnalysis& a) { writeFixtureAnalysis(a, boost::make_shared<compression::CompressZLibImpl>()); }
+
+// m/z comes from the linear test model.
+class VanteqFacade : public ::testing::Test {
+protected:
+    void SetUp() override { previousReader_ = io::setTransformatorBlobReaderForTests(&LinearTestTransformator::fromBlob); }
+    void TearDown() override { io::setTransformatorBlobReaderForTests(previousReader_); }
+
+private:
+    io::TransformatorBlobReader previousReader_;
+};
+
+TEST_F(VanteqFacade, ConversionsFollowTheElementRules) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    CppSQLite3DB db;
+    openCache(a, db);
+    const auto v = open(a);
+    // Spectrum 3 stores doubles 1.9, -1.0, 4294967296.5; spectrum 1 the unsigned 2^24 + 1.
+    const std::vector<uint32_t> u = readAll<uint32_t>(*v, idsOf(db, 3).profileIntensity);
+    EXPECT_EQ(1u, u[0]);
+    EXPECT_EQ(4294967295u, u[1]);
+    EXPECT_EQ(0u, u[2]);
+    EXPECT_EQ(0u, u[3]);  // 1e300: beyond the signed 64-bit range
+    const std::vector<float> f = readAll<float>(*v, idsOf(db, 1).profileIntensity);
+    EXPECT_EQ(16777216.0f, f[2]);
+    const std::vector<double> d = readAll<double>(*v, idsOf(db, 1).profileIntensity);
+    EXPECT_EQ(4294967295.0, d[3]);
+}
+
+TEST_F(VanteqFacade, MzArraysAreTheModelsValuesAtTheIndices) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    CppSQLite3DB db;
+    openCache(a, db);
+    const auto v = open(a);
+    for (const SpectrumArrays& s : a.spectra) {
+        const SpectrumIds ids = idsOf(db, s.number);
+        const LinearTestTransformator model(s.mzOffset, s.mzSlope);
+        const std::vector<double> profileMz = readAll<double>(*v, ids.profileMz);
+        ASSERT_EQ(s.profile->values.size(), profileMz.size());
+        for (std::size_t i = 0; i < profileMz.size(); ++i)
+            EXPECT_EQ(model.mass(double(i)), profileMz[i]) << s.number;
+        if (s.lineLayout == 0)
+            continue;
+        const std::vector<double>& indices = *s.lineFields[0];
+        const uint8_t type = lineFieldType(s.lineLayout, 0);
+        const std::vector<double> lineMz = readAll<double>(*v, ids.lineMz);
+        const std::vector<float> lineMzFloat = readAll<float>(*v, ids.lineMz);
+        ASSERT_EQ(indices.size(), lineMz.size());
+        ASSERT_EQ(indices.size(), lineMzFloat.size());
+        for (std::size_t i = 0; i < indices.size(); ++i) {
+            EXPECT_EQ(model.mass(storedAsDouble(type, indices[i])), lineMz[i]) << s.number;
+            EXPECT_EQ(float(lineMz[i]), lineMzFloat[i]) << s.number;
+        }
+    }
+}
+
+TEST_F(VanteqFacade, ProfileMzOfAnEmptyScanFailsWithTheModelsRangeError) {
+    FixtureAnalysis a;
+    ZorAnalysis analysis;
+    analysis.compression = std::vector<ZorCompressionEntry>{
+        {storedCompressorGuid(compression::CompressZLibImpl().GetIdString()), "ZLib"}};
+    analysis.blocks.push_back(ZorSegment());
+    analysis.blocks.push_back(calibratedSpectrum(1, 0, 5.0, 1.0));
+    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {})));
+    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
+    const auto v = open(a);
+    const uint64_t mz = io::makeArrayId(a.files.blockOffsets[2], io::ProfileMzId);
+    EXPECT_EQ(0u, v->getArrayLength(mz));
+    std::vector<double> out{-1};
+    EXPECT_THAT(errorOf([&] { v->readArrayData<double>(mz, out); }),
+                HasSubstr("range invalid: last < first with last = -1 and first = 0"));
+}
+
+// The INFO lines of the calibration source choice that reach the console.
+std::vector<std::string> calibrationLines(const std::string& output) {
+    std::vector<std::string> lines;
+    for (const char* text : {"no state found in CalibrationReaderSqlite", "no state found in Calibrator.ami",
+                             "no re-calibration found; using calibration state from ZOR"}) {
+        const std::string::size_type at = output.find(text);
+        if (at != std::string::npos)
+            lines.push_back(std::to_string(at) + ":" + text);
+    }
+    std::sort(lines.begin(), lines.end(), [](const std::string& x, const std::string& y) {
+        return std::stoul(x) < std::stoul(y);
+    });
+    for (std::string& line : lines)
+        line = line.substr(line.find(':') + 1);
+    return lines;
+}
+
+TEST_F(VanteqFacade, CalibrationSourceChoiceLogsItsLinesInOrder) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    for (const bool raw : {true, false}) {
+        CapturedOutput out(STDOUT_FILENO);
+        std::unique_ptr<io::Vanteq> v;
+        const std::string error = errorOf([&] { v = open(a, raw); });
+        const std::string output = out.finish();
+        ASSERT_EQ("no error", error);
+        const std::vector<std::string> expectedLines =
+            raw ? std::vector<std::string>()
+                : std::vector<std::string>{"no state found in CalibrationReaderSqlite", "no state found in Calibrator.ami",
+                                           "no re-calibration found; using calibration state from ZOR"};
+        EXPECT_EQ(expectedLines, calibrationLines(output)) << output;
+    }
+}
+
+TEST_F(VanteqFacade, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibrationIsAskedFor) {
+    const struct {
+        const char* entry;
+        bool directory;
+        std::string text;
+    } cases[] = {
+        {"calibration.sqlite", false, "Calibration source \"calibration.sqlite\" is not supported yet"},
+        {"Calibrator.ami", false, "Calibration source \"Calibrator.ami\" is not supported yet"},
+        {"Calibrator.ami", true, "Couldn't open AMI file "},
+    };
+    for (const auto& c : cases) {
+        FixtureAnalysis a;
+        writeZLibFixture(a);
+        if (c.directory)
+            fs::create_directory(a.dir / c.entry);
+        else
+            writeFile(a.dir / c.entry, "not read");
+        const std::string error = errorOf([&] { open(a, false); });
+        EXPECT_THAT(error, HasSubstr(c.text)) << c.entry;
+        if (c.directory) {
+            EXPECT_THAT(error, HasSubstr((a.dir / c.entry).string()));
+        }
+        EXPECT_EQ("no error", errorOf([&] { open(a); })) << c.entry;
+    }
+}
+
+TEST_F(VanteqFacade, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    CppSQLite3DB db;
+    openCache(a, db);
+    const auto v = open(a);
+    const SpectrumIds one = idsOf(db, 1), two = idsOf(db, 2);
+    // Spectrum 1: a blob of a model that nothing reads; spectrum 2: no calibration at all.
+    db.executeUpdate("UPDATE Transformators SET Blob = x'0100000000000000' WHERE Id = 1");
+    db.executeUpdate("UPDATE Spectra SET TransformatorId = NULL WHERE Id = 2");
+    const struct {
+        uint64_t id;
+        std::string text;
+    } cases[] = {
+        {one.profileMz, "getTransformatorForSpectrum( ProfileMzId = " + std::to_string(one.profileMz) +
+                            " ) failed: calibration 1 of spectrum 1 yields no transformator"},
+        {one.lineMz, "getTransformatorForSpectrum( LineMzId = " + std::to_string(one.lineMz) +
+                         " ) failed: calibration 1 of spectrum 1 yields no transformator"},
+        {two.profileMz, "getTransformatorForSpectrum( ProfileMzId = " + std::to_string(two.profileMz) +
+                            " ) failed: the spectrum has no calibration (TransformatorId is NULL)"},
+    };
+    std::vector<double> out;
+    for (const auto& c : cases)
+        EXPECT_THAT(errorOf([&] { v->readArrayData<double>(c.id, out); }), HasSubstr(c.text));
+    // An id that no row holds.
+    const uint64_t unknown = one.profileMz;
+    db.executeUpdate("UPDATE Spectra SET ProfileMzId = NULL WHERE Id = 1");
+    EXPECT_EQ("getTransformatorForSpectrum( ProfileMzId = " + std::to_string(unknown) + " ) failed",
+              errorOf([&] { v->readArrayData<double>(unknown, out); }));
+}
+
+TEST_F(VanteqFacade, CompressorTextOfTheCacheDecidesWhetherAnAnalysisOpens) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    CppSQLite3DB db;
+    openCache(a, db);
+    const uint64_t rawProfile = idsOf(db, 1).profileIntensity;
+    db.executeUpdate("UPDATE Info SET Compressor = NULL");
+    EXPECT_EQ("Compressor ID not in SQLite cache.", errorOf([&] { open(a); }));
+    db.executeUpdate("UPDATE Info SET Compressor = 'not a uuid'");
+    EXPECT_EQ("invalid uuid string", errorOf([&] { open(a); }));
+    // No compressor at all: raw profiles still read.
+    db.executeUpdate("UPDATE Info SET Compressor = ''");
+    const auto v = open(a);
+    EXPECT_EQ(a.spectra[0].profile->values.size(), readAll<double>(*v, rawProfile).size());
+}
+
+TEST_F(VanteqFacade, DefaultCalibrationNeedsSpectraAndPolaritiesInTheCache) {
+    FixtureAnalysis a;
+    ZorAnalysis analysis;
+    analysis.blocks.push_back(ZorSegment());
+    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
+    EXPECT_EQ("Query result unexpectedly NULL: SELECT MAX(Id) FROM Spectra", errorOf([&] { open(a, false); }));
+    EXPECT_EQ("no error", errorOf([&] { open(a); }));
+
+    FixtureAnalysis b;
+    writeZLibFixture(b);
+    CppSQLite3DB db;
+    openCache(b, db);
+    db.executeUpdate("DELETE FROM AcquisitionKeys");
+    EXPECT_EQ("Missing polarity information!", errorOf([&] { open(b, false); }));
+}
+
+TEST_F(VanteqFacade, DamagedBlocksFailEveryTimeAndCountsBeyondTheBlockFailBeforeAllocating) {
+    FixtureAnalysis a;
+    ZorAnalysis analysis;
+    analysis.blocks.push_back(ZorSegment());
+    analysis.blocks.push_back(calibratedSpectrum(1, 0, 0.0, 1.0));
+    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::compressed(6, std::string(40, '\x5A'))));
+    ZorLineSpectrum line;
+    line.fields[0] = std::vector<double>{1, 2, 3};
+    line.lineCount = 0x7FFFFFFFu;
+    analysis.blocks.push_back(lineSpectrumBlock(line));
+    analysis.blocks.push_back(calibratedSpectrum(2, 0, 0.0, 1.0));
+    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {4, 5})));
+    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
+    const auto v = open(a);
+    const uint64_t damaged = io::makeArrayId(a.files.blockOffsets[2], io::ProfileIntensityId);
+    const uint64_t tooLong = io::makeArrayId(a.files.blockOffsets[3], io::LineIndexId);
+    const uint64_t good = io::makeArrayId(a.files.blockOffsets[5], io::ProfileIntensityId);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const uint64_t id : {damaged, tooLong}) {
+            const std::string first = errorOf([&] { v->getArrayLength(id); });
+            EXPECT_THAT(first, HasSubstr(id == damaged ? "Decompression failed" : "does not end inside its block"))
+                << attempt;
+            std::vector<double> out{-1};
+            EXPECT_EQ(first, errorOf([&] { v->readArrayData<double>(id, out); })) << attempt;
+            EXPECT_EQ(std::vector<double>{-1}, out);
+        }
+        EXPECT_EQ((std::vector<double>{4, 5}), readAll<double>(*v, good));
+    }
+}
+
+}}} // namespace mivo::test::(anonymous)
