@@ -1,7 +1,11 @@
 // The library's calibration models behind the calibration database reader.
 #include "io/calibration-access/MzTrafoModels.h"
 
+#include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
+#include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
 #include "diagnostics/ThrowHelpers.h"
+
+#include <boost/make_shared.hpp>
 
 #include <stdexcept>
 #include <string>
@@ -20,13 +24,13 @@ namespace {
 
 class StandardMzTrafoModels : public MzTrafoModels {
 public:
-    ICalibrationTransformatorPtr tofQuadratic(const mc::ICalibrationConstantsFunctionalTOF1Ptr&,
-                                              const mc::ICalibrationConstantsPhysicalTOFPtr&) const override {
-        notBuilt("TOF quadratic");
+    ICalibrationTransformatorPtr tofQuadratic(const mc::ICalibrationConstantsFunctionalTOF1Ptr& functional,
+                                              const mc::ICalibrationConstantsPhysicalTOFPtr& physical) const override {
+        return boost::make_shared<mc::Transformation::CalibrationTransformatorTOFQuadratic>(functional, physical);
     }
-    ICalibrationTransformatorPtr tof2Cubic(const mc::ICalibrationConstantsFunctionalTOF2Ptr&,
-                                           const mc::ICalibrationConstantsPhysicalTOFPtr&) const override {
-        notBuilt("TOF2 cubic");
+    ICalibrationTransformatorPtr tof2Cubic(const mc::ICalibrationConstantsFunctionalTOF2Ptr& functional,
+                                           const mc::ICalibrationConstantsPhysicalTOFPtr& physical) const override {
+        return boost::make_shared<mc::Transformation::CalibrationTransformatorTOF2Cubic>(functional, physical);
     }
     ICalibrationTransformatorPtr vindrelLinear(const mc::ICalibrationConstantsFunctionalVindrelPtr&,
                                                const mc::ICalibrationConstantsPhysicalVindrelPtr&) const override {

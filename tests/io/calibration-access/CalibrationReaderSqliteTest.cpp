@@ -5,6 +5,8 @@
 #include "io/calibration-access/CalibrationReaderSqliteImpl.h"
 
 #include "calibration-core/transformation/MeasurementModeInfo.h"
+#include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
+#include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
 #include "tests/io/calibration-access/ModelStandIns.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/CapturedOutput.h"
@@ -243,6 +245,23 @@ TEST_F(CalibrationReaderSqliteTest, FrameLookupsByFullFrameNumber) {
     EXPECT_THROW(r->getMzTrafo(8), CorruptDataError);
     // A new transformator on every call.
     EXPECT_NE(r->getMzTrafo(1), r->getMzTrafo(1));
+}
+
+TEST_F(CalibrationReaderSqliteTest, TimeOfFlightFramesConvertThroughTheLibrarysModels) {
+    {
+        CalibrationDatabaseWriter w(file());
+        const int64_t state = w.addState("k", "", true);
+        w.addDigitizerConstants(state, 0.5, 0.25);
+        w.mapFrame(state, 1, w.addFrameCalibration(state, 1, {0, 2.5e11, 1, 0, 0}));
+        w.mapFrame(state, 2, w.addFrameCalibration(state, 1, {0, 2.5e11, 1, 1e-9, 0}));
+    }
+    const CalibrationReaderSqlite r(dir.path(), byKey("k"));
+    const auto quadratic = r.getMzTrafo(1);
+    ASSERT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOFQuadratic>(quadratic));
+    // Flight time 9 + sqrt(4 * 9) = 15; index (15 - delay 0.25) / time base 0.5.
+    EXPECT_DOUBLE_EQ(15, quadratic->MassToRaw(9));
+    EXPECT_DOUBLE_EQ(29.5, quadratic->MassToDIndex(9));
+    EXPECT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOF2Cubic>(r.getMzTrafo(2)));
 }
 
 TEST_F(CalibrationReaderSqliteTest, FrameStatesCompensateOnlyWhenAsked) {
