@@ -318,8 +318,11 @@ TEST_F(CalibrationReaderSqliteTest, ReferencesAreAdaptedToTheSpectrumTemperature
 TEST_F(CalibrationReaderSqliteTest, ZeroCorrectionFactorsOnlyRecordTheTemperatures) {
     writeStandard();
     const auto r = reader("refs");
+    test::CapturedOutput out(1);
     const auto first = r->getTemperatureCompensatedMzTrafo(1, true, 21, 22, false);
     const auto second = r->getTemperatureCompensatedMzTrafo(2, true, 23, 24, false);
+    EXPECT_THAT(out.finish(), HasSubstr("[DEBUG] io.calibration.CalibrationReaderSqliteImpl: Not performing "
+                                        "temperature compensation, as coefficients are 0.0"));
     EXPECT_EQ(0, models.compensations);
     // Each caller has its own copy; the first keeps its temperatures.
     EXPECT_NE(first, second);
