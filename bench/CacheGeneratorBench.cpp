@@ -2,6 +2,9 @@
 // of inserting the very same rows into the same schema with bare SQLite
 // statements. Both run in one iteration; the counters give spectra per second,
 // time per spectrum and the ratio of generator to ceiling.
+#include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
+#include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 #include "io/vanteq/CacheGenerator.h"
 #include "io/vanteq/CacheSchema.h"
 #include "sqlite/CppSQLite3.h"
@@ -30,8 +33,16 @@ const mivo::test::ZorKey MS1 = {0, 2, 0, 0};
 const mivo::test::ZorKey MSMS = {0, 2, 1, 2};
 
 // One segment, n spectra (every fourth an MS/MS spectrum) with a profile block, a quick-info record with
-// a calibration blob and one spectrum variable each.
+// a TOF2 calibration blob and one spectrum variable each.
 ZorAnalysis syntheticAnalysis(uint32_t n) {
+    // A TOF2 quadratic calibration as the serializer writes it, without the 4-byte head.
+    std::vector<unsigned char> blob;
+    mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization().SerializeToBlob(
+        mivo::calibration::Transformation::CalibrationTransformatorFactory().createTransformator(
+            mivo::calibration::createConstantsFunctionalTOF2(0, 1e6, 1e-3, 0, 0),
+            mivo::calibration::createConstantsPhysicalTOF(1e4, 0.5)),
+        blob);
+    const std::string tof2Calibration(blob.begin() + 4, blob.end());
     ZorAnalysis a;
     a.header.description->family = 1;
     mivo::test::ZorVariableDescription energy;
@@ -64,7 +75,7 @@ ZorAnalysis syntheticAnalysis(uint32_t n) {
         q.maximumIntensity = 1000.0f;
         q.summedIntensity = 50000.0f;
         q.calibrationTypeId = 9;
-        q.calibration = std::string(96, '\x11');
+        q.calibration = tof2Calibration;
         s.quickInfo = q;
         a.blocks.push_back(s);
         a.blocks.push_back(mivo::test::ZorRawBlock{0x1001, std::string(32, '\0')});

@@ -8,13 +8,16 @@
 #include <boost/shared_ptr.hpp>
 
 #include <stdexcept>
+#include <typeinfo>
 
 namespace mivo { namespace calibration {
 
 class ICalibrationTransformator;
 
-// A copy that does not offer T means a broken Clone implementation; that is
-// reported as a plain error. An empty source gives an empty copy.
+// A copy that does not offer T, or whose class is not the source's (a derived
+// class that inherited its base's Clone and was sliced), means a broken Clone
+// implementation; that is reported as a plain error. An empty source gives an
+// empty copy.
 template <class T>
 boost::shared_ptr<T> Clone(const boost::shared_ptr<T>& source) {
     const boost::shared_ptr<T> keepAlive = source;
@@ -22,7 +25,7 @@ boost::shared_ptr<T> Clone(const boost::shared_ptr<T>& source) {
         return boost::shared_ptr<T>();
     const boost::shared_ptr<ICloneable> copy = keepAlive->Clone();
     boost::shared_ptr<T> result = boost::dynamic_pointer_cast<T>(copy);
-    if (!result)
+    if (!result || typeid(*copy) != typeid(*keepAlive))
         throw std::runtime_error("Error while cloning an object. It is not of type ICloneable. This means "
                                  "there's an error in an object's Clone() implementation.");
     return result;

@@ -39,6 +39,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,6 +55,41 @@ namespace fs = boost::filesystem;
 namespace {
 
 const int SQLITE_CONSTRAINT_CODE = 19;
+
+// The m/z of an acquisition bound as the nearest 32-bit integer, halves away
+// from zero; false for a mass that is not finite or does not fit.
+bool roundedMass(double mass, int64_t& rounded) {
+    if (!std::isfinite(mass) || !(mass < 2147483647.5) || !(mass > -2147483648.5))
+        return false;
+    rounded = boost::math::iround(mass);
+    return true;
+}
+
+// The acquisition m/z range of a spectrum; false with the reason when its
+// calibration cannot convert a bound or gives a mass that cannot be stored.
+bool acquisitionRange(const mivo::calibration::ICalibrationTransformator& transformator,
+                      const ZOR::QuickInfoRecord& record, int64_t& lower, int64_t& upper, std::string& failure) {
+    double lowerMass = 0.0;
+    double upperMass = 0.0;
+    try {
+        lowerMass = transformator.DIndexToMass(static_cast<double>(record.lowerAcquisitionIndex));
+        upperMass = transformator.DIndexToMass(static_cast<double>(record.upperAcquisitionIndex));
+    } catch (const std::exception& e) {
+        failure = std::string("its calibration cannot convert the acquisition bounds (") + e.what() + ").";
+        return false;
+    }
+    if (!roundedMass(lowerMass, lower) || !roundedMass(upperMass, upper)) {
+        std::ostringstream os;
+        os.precision(17);
+        os << "the m/z acquisition range [" << lowerMass << ", " << upperMass
+           << "] cannot be rounded to 32-bit integers.";
+        failure = os.str();
+        return false;
+    }
+    if (upper <= lower)
+        upper = lower + 1;
+    return true;
+}
 
 // Block and entry types the walks dispatch on beyond those the reader names.
 const uint16_t TYPE_END_OF_CONDITIONS_A = 0x0008;
@@ -685,14 +721,17 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
                 }
             }
             if (transformator) {
-                const int64_t lower =
-                    boost::math::iround(transformator->DIndexToMass(static_cast<double>(record.lowerAcquisitionIndex)));
-                int64_t upper =
-                    boost::math::iround(transformator->DIndexToMass(static_cast<double>(record.upperAcquisitionIndex)));
-                if (upper <= lower)
-                    upper = lower + 1;
-                update.bindInt64(4, lower);
-                update.bindInt64(5, upper);
+                int64_t lower = 0;
+                int64_t upper = 0;
+                std::string failure;
+                if (acquisitionRange(*transformator, record, lower, upper, failure)) {
+                    update.bindInt64(4, lower);
+                    update.bindInt64(5, upper);
+                } else {
+                    // One spectrum's calibration must not make the whole analysis unreadable.
+                    LogRecord(logger_, Level::WARN) << "Spectrum " << n + 1u << ": " << failure
+                                                    << " Leaving MzAcqRange empty.";
+                }
             } else if (!missingTransformatorReported) {
                 missingTransformatorReported = true;
                 LogRecord(logger_, Level::DEBUG) << "Spectrum has no transformator. Leaving MzAcqRange empty.";

@@ -1,6 +1,7 @@
 // Where the SQLite cache of an analysis lives, when an existing one may be used again,
 // how a new one is generated (one transaction, beside the raw files or in the temporary
-// directory), and the handles that close or delete it once its last holder is done.
+// directory; one process at a time), and the handles that close or delete it once its
+// last holder is done.
 #include "io/vanteq/SQLiteCache.h"
 
 #include "diagnostics/ThrowHelpers.h"
@@ -16,20 +17,19 @@
 #include "logger/Logger.h"
 #include "sqlite/CppSQLite3.h"
 #include "sysutils/Environment.h"
+#include "sysutils/FileCoordination.h"
 
 #include <boost/filesystem/fstream.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/lexical_cast/try_lexical_convert.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace fs = boost::filesystem;
 
@@ -39,6 +39,11 @@ namespace {
 
 const char* const CACHE_EXTENSION = ".sqlite";
 const char* const TEMPORARY_CACHE_MODEL = "%%%%-%%%%-%%%%-%%%%-zor.sqlite";
+// A cache beside the raw files is built under the cache's name followed by this and
+// renamed into place once committed.
+const char* const PARTIAL_CACHE_MODEL = "-%%%%-%%%%-%%%%-%%%%.partial";
+// As long as SQLite waits for a busy database.
+const std::chrono::milliseconds DEFAULT_CACHE_LOCK_WAIT(60000);
 
 typedef logging::Level LogLevel;
 
@@ -67,6 +72,10 @@ CacheWriteProbe& writeProbeSeam() {
     static CacheWriteProbe probe;
     return probe;
 }
+std::atomic<std::chrono::milliseconds::rep>& lockWaitSeam() {
+    static std::atomic<std::chrono::milliseconds::rep> wait(DEFAULT_CACHE_LOCK_WAIT.count());
+    return wait;
+}
 
 void writeContents(const fs::path& zorPath, CppSQLite3DB& db, const Vanteq::VariablesPrefs& prefs) {
     CacheContentWriter writer;
@@ -82,24 +91,96 @@ void writeContents(const fs::path& zorPath, CppSQLite3DB& db, const Vanteq::Vari
     vanteq::CacheGenerator generator(zorPath, db, prefs.mode == 2, prefs.requestedVariables);
 }
 
-// Writes a line to the cache path itself: the plainest test that the directory takes
-// new files. The file is replaced by the database right afterwards.
-bool probeByWriting(const fs::path& cachePath) {
-    fs::ofstream probe(cachePath, std::ios::out | std::ios::trunc);
-    if (!probe)
+// Creates the file the cache will be built in and writes a line to it: the plainest
+// test that the directory takes new files. The database replaces the line.
+bool probeByWriting(const fs::path& partialPath) {
+    boost::system::error_code ec;
+    if (!sys::createNewFile(partialPath, 0644, ec))
         return false;
-    probe << "I can write!" << std::endl;
-    probe.close();
-    return !probe.fail();
+    fs::ofstream probe(partialPath, std::ios::out | std::ios::trunc);
+    if (probe) {
+        probe << "I can write!" << std::endl;
+        probe.close();
+    }
+    if (probe.fail()) {
+        fs::remove(partialPath, ec);
+        return false;
+    }
+    return true;
 }
 
-bool canWriteCache(const fs::path& cachePath) {
+bool canWriteCache(const fs::path& partialPath) {
     CacheWriteProbe probe;
     {
         std::lock_guard<std::mutex> lock(seamMutex());
         probe = writeProbeSeam();
     }
-    return probe ? probe(cachePath) : probeByWriting(cachePath);
+    return probe ? probe(partialPath) : probeByWriting(partialPath);
+}
+
+// A name that fits the model, each "%" standing for a lower-case hexadecimal digit.
+bool fitsModel(const std::string& name, const std::string& model) {
+    if (name.size() != model.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        const bool fits = model[i] == '%' ? (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') : c == model[i];
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+fs::path partialCachePath(const fs::path& cachePath) {
+    fs::path partial = cachePath;
+    // Made apart from the cache's own name, which may hold a "%" of its own.
+    partial += fs::unique_path(PARTIAL_CACHE_MODEL);
+    return partial;
+}
+
+bool isPartialCacheOf(const fs::path& candidate, const fs::path& cachePath) {
+    const std::string name = candidate.filename().string();
+    const std::string prefix = cachePath.filename().string();
+    return name.compare(0, prefix.size(), prefix) == 0 && fitsModel(name.substr(prefix.size()), PARTIAL_CACHE_MODEL);
+}
+
+// A build that its process did not finish (killed, or the machine went down) is only
+// litter. Called under the lock between processes: no live build is removed.
+void removeLeftoverPartialCaches(const fs::path& cachePath) {
+    const fs::path directory = cachePath.has_parent_path() ? cachePath.parent_path() : fs::path(".");
+    boost::system::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        boost::system::error_code statusError;
+        if (isPartialCacheOf(it->path(), cachePath) &&
+            fs::symlink_status(it->path(), statusError).type() == fs::regular_file)
+            leftovers.push_back(it->path());
+    }
+    for (const fs::path& leftover : leftovers) {
+        logCache(LogLevel::TRACE, "Removing unfinished cache '" + quoted(leftover) + "'");
+        removeQuietly(leftover);
+    }
+}
+
+// What the lock between processes allows. It is taken on the analysis directory, which
+// exists anyway and can be opened read-only even when it is write-protected.
+enum class Coordination {
+    exclusive,  // this process alone checks and replaces the cache
+    none,       // the file system locks nothing: go on as a single process would
+    busy        // another process kept it for the whole wait: the cache is not touched
+};
+
+Coordination coordinationOf(const sys::AdvisoryLock& lock, const fs::path& directory) {
+    switch (lock.state()) {
+    case sys::AdvisoryLock::State::held:
+        return Coordination::exclusive;
+    case sys::AdvisoryLock::State::timedOut:
+        return Coordination::busy;
+    case sys::AdvisoryLock::State::unavailable:
+        break;
+    }
+    logCache(LogLevel::TRACE, "Can't lock '" + quoted(directory) + "' against other processes: " + lock.reason());
+    return Coordination::none;
 }
 
 // Generations of one cache path in this process run one after the other: the second
@@ -233,22 +314,37 @@ bool isConsistentSQLiteCache(CppSQLite3DB& db, const fs::path& zorPath) {
     return same;
 }
 
-// The file at target is this call's own (the probe beside the raw files, or the
+// The file at target is this call's own (the probed file beside the raw files, or the
 // exclusively created temporary file), so whatever goes wrong it is not left behind:
 // a file holding no committed tables serves nobody.
 void removePartialCache(const fs::path& target) { fs::remove(target); }
 
+// Builds the cache in target, this call's own file (or none yet). When a final path is
+// given, the committed cache is renamed to it, so that nobody ever opens a cache under
+// construction, and the connection returned is opened there like any re-used one.
 std::unique_ptr<CppSQLite3DB> generateSQLiteCache(const fs::path& zorPath, const fs::path& target,
-                                                  const Vanteq::VariablesPrefs& prefs, bool keepExistingFile) {
-    if (!keepExistingFile)
-        fs::remove(target);
+                                                  const Vanteq::VariablesPrefs& prefs,
+                                                  const fs::path& finalPath = fs::path()) {
     std::unique_ptr<CppSQLite3DB> db;
     try {
+        boost::system::error_code ec;
+        if (fs::exists(target, ec))
+            fs::resize_file(target, 0);
         db.reset(new CppSQLite3DB);
         db->openFile(target.string());
+        // Nobody else sees this file before it is complete, and an unfinished one is
+        // thrown away: a rollback journal on disk would only be litter after a crash.
+        db->executeQuery("PRAGMA journal_mode=MEMORY").finalizeQuery();
         db->executeUpdate("BEGIN TRANSACTION");
         writeContents(zorPath, *db, prefs);
         db->executeUpdate("COMMIT TRANSACTION");
+        if (!finalPath.empty()) {
+            db->closeDatabase();
+            db.reset();
+            fs::rename(target, finalPath);
+            db.reset(new CppSQLite3DB);
+            db->openFile(finalPath.string());
+        }
         return db;
     } catch (const VanteqFileFormatError&) {
         db.reset();
@@ -272,14 +368,12 @@ fs::path createTemporaryCacheFile() {
     const int attempts = 100;
     for (int i = 0; i < attempts; ++i) {
         const fs::path candidate = directory / fs::unique_path(TEMPORARY_CACHE_MODEL);
-        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
+        boost::system::error_code ec;
+        if (sys::createNewFile(candidate, 0600, ec))
             return candidate;
-        }
-        if (errno != EEXIST)
+        if (ec != boost::system::errc::file_exists)
             MIVO_THROW(VanteqCacheError("Can't create a temporary SQLite cache in " + quoted(directory) + ": " +
-                                        std::strerror(errno)));
+                                        ec.message()));
     }
     MIVO_THROW(VanteqCacheError("Can't find a free name for a temporary SQLite cache in " + quoted(directory) + "."));
 }
@@ -289,16 +383,22 @@ std::unique_ptr<CppSQLite3DB> generateSQLiteCacheInTempDir(const fs::path& zorPa
     checkIfZorExists(zorPath);
     cachePath = createTemporaryCacheFile();
     logCache(LogLevel::INFO, "Generating new SQLite cache in tmpdir: " + cachePath.string());
-    return generateSQLiteCache(zorPath, cachePath, prefs, true);
+    return generateSQLiteCache(zorPath, cachePath, prefs);
 }
 
 std::unique_ptr<CppSQLite3DB> regenerateSQLiteCache(const fs::path& zorPath, fs::path& cachePath, bool* isTemporary,
-                                                    const Vanteq::VariablesPrefs& prefs) {
+                                                    const Vanteq::VariablesPrefs& prefs, Coordination coordination) {
     if (isTemporary)
         *isTemporary = true;
     checkIfZorExists(zorPath);
     cachePath = zorPath;
     cachePath.replace_extension(CACHE_EXTENSION);
+    // Another process is still at work on this analysis: its cache is left to it, like
+    // one that cannot be removed.
+    if (coordination == Coordination::busy) {
+        logCache(LogLevel::TRACE, "Can't delete: another process holds the analysis directory's lock");
+        return generateSQLiteCacheInTempDir(zorPath, cachePath, prefs);
+    }
 
     boost::system::error_code ec;
     const fs::file_type existing = fs::symlink_status(cachePath, ec).type();
@@ -319,11 +419,14 @@ std::unique_ptr<CppSQLite3DB> regenerateSQLiteCache(const fs::path& zorPath, fs:
         }
     }
 
-    if (canWriteCache(cachePath)) {
+    if (coordination == Coordination::exclusive)
+        removeLeftoverPartialCaches(cachePath);
+    const fs::path partial = partialCachePath(cachePath);
+    if (canWriteCache(partial)) {
         logCache(LogLevel::INFO, "Generating new SQLite cache in analysis directory: " + cachePath.string());
         if (isTemporary)
             *isTemporary = false;
-        return generateSQLiteCache(zorPath, cachePath, prefs, false);
+        return generateSQLiteCache(zorPath, partial, prefs, cachePath);
     }
     logCache(LogLevel::INFO,
              "Directory of ZOR file, '" + quoted(fs::absolute(zorPath.parent_path())) + "', write-protected.");
@@ -345,14 +448,20 @@ std::unique_ptr<CppSQLite3DB> Vanteq::getValidSQLiteCache(const fs::path& analys
             MIVO_THROW(VanteqCacheError("The ZOR file " + quoted(zorPath) +
                                         " has the name of its own SQLite cache; refusing to use it."));
 
+        // Threads of this process queue here, so only one of them waits for the lock
+        // between processes, which is held from the check to the end of a generation:
+        // whoever waited finds the cache just made valid and uses it.
         CachePathLock lock(cachePath);
+        const fs::path directory = zorPath.has_parent_path() ? zorPath.parent_path() : fs::path(".");
+        const sys::AdvisoryLock processLock(directory, std::chrono::milliseconds(lockWaitSeam().load()));
+        const Coordination coordination = coordinationOf(processLock, directory);
         boost::system::error_code ec;
         const fs::file_type existing = fs::symlink_status(cachePath, ec).type();
         // Only a regular file is opened: SQLite would follow a link (and create a file
         // at a dangling link's target), and a directory or device is no cache. Anything
         // but a regular file under the name is left alone by the regeneration.
         if (existing != fs::regular_file)
-            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
+            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs, coordination);
 
         std::unique_ptr<CppSQLite3DB> db(new CppSQLite3DB);
         db->openFile(cachePath.string());
@@ -360,13 +469,13 @@ std::unique_ptr<CppSQLite3DB> Vanteq::getValidSQLiteCache(const fs::path& analys
         if (!isCompatibleSQLiteCache(*db, schemaVersion, prefs.mode == 2, prefs.requestedVariables)) {
             logCache(LogLevel::DEBUG, "Existing SQLite cache '" + quoted(cachePath) + "' found to be incompatible.");
             db->closeDatabase();
-            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
+            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs, coordination);
         }
         if (!isConsistentSQLiteCache(*db, zorPath)) {
             logCache(LogLevel::INFO, "Existing SQLite cache '" + quoted(cachePath) +
                                          "' was generated for differently-sized ZOR/XTR/IDX => inconsistent.");
             db->closeDatabase();
-            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs);
+            return regenerateSQLiteCache(zorPath, cachePath, isTemporary, prefs, coordination);
         }
         logCache(LogLevel::DEBUG, "Existing SQLite cache seems to be okay; re-using.");
         return db;
@@ -467,6 +576,10 @@ CacheWriteProbe setCacheWriteProbeForTests(CacheWriteProbe probe) {
     CacheWriteProbe previous = std::move(writeProbeSeam());
     writeProbeSeam() = std::move(probe);
     return previous;
+}
+
+std::chrono::milliseconds setCacheLockWaitForTests(std::chrono::milliseconds wait) {
+    return std::chrono::milliseconds(lockWaitSeam().exchange(wait.count()));
 }
 
 }} // namespace mivo::io

@@ -5,6 +5,7 @@
 
 #include <boost/filesystem/path.hpp>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,14 +50,17 @@ void makeTemporaryCacheHandle(std::shared_ptr<CppSQLite3DB>& handle, std::unique
 boost::filesystem::path temporaryCacheDirectory();
 
 // Test seams. The content writer fills a new cache inside its transaction (by default
-// the cache generator); the write probe tells whether the cache path beside the raw
-// files can be written (by default: by writing it). Each setter returns the one it
-// replaces; an empty function restores the default.
+// the cache generator); the write probe tells whether the file a cache beside the raw
+// files is built in can be written there (by default: by creating and writing it). Each
+// setter returns the one it replaces; an empty function restores the default.
 typedef std::function<void(const boost::filesystem::path& zorPath, CppSQLite3DB& db, bool allVariables,
                            const std::unordered_set<std::string>& requestedVariables)>
     CacheContentWriter;
 typedef std::function<bool(const boost::filesystem::path& cachePath)> CacheWriteProbe;
 CacheContentWriter setCacheContentWriterForTests(CacheContentWriter writer);
 CacheWriteProbe setCacheWriteProbeForTests(CacheWriteProbe probe);
+// How long a request waits for another process's check or generation of the same
+// analysis (by default a minute); returns the wait it replaces.
+std::chrono::milliseconds setCacheLockWaitForTests(std::chrono::milliseconds wait);
 
 }} // namespace mivo::io

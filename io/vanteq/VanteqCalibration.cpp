@@ -3,8 +3,8 @@
 // one spectrum, found through its row of the cache for every m/z read.
 #include "io/vanteq/VanteqImpl.h"
 
-#include "calibration-core/constants/ICalibrationConstantsFunctionalTemperatureCompensation.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
+#include "calibration-core/transformation/temperature_compensation.h"
 #include "diagnostics/ThrowHelpers.h"
 #include "io/calibration-access/CalibrationReaderSqlite.h"
 #include "io/calibrator-ami-reader/CalibratorAmiReader.h"
@@ -36,20 +36,9 @@ TransformatorBlobReader& blobReaderForTests() {
 // The first two temperatures measured with the spectrum, 0.0 for each one missing;
 // none when the constants are not temperature-compensated or compensate nothing.
 void spectrumTemperatures(const TransformatorPtr& trafo, double& t1, double& t2) {
-    using mivo::calibration::ICalibrationConstantsFunctionalTemperatureCompensation;
-    t1 = t2 = 0.0;
-    const boost::shared_ptr<ICalibrationConstantsFunctionalTemperatureCompensation> constants =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(
-            trafo->GetFunctionalConstants());
-    if (!constants ||
-        ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt(
-            constants->GetCompensationMode()) == ICalibrationConstantsFunctionalTemperatureCompensation::NO_COMPENSATION)
-        return;
-    const std::vector<double> temperatures = constants->GetTemperatures();
-    if (temperatures.size() > 0)
-        t1 = temperatures[0];
-    if (temperatures.size() > 1)
-        t2 = temperatures[1];
+    const std::vector<double> temperatures = mivo::calibration::getTemperatureCompensationInfo(*trafo).temperatures;
+    t1 = temperatures.size() > 0 ? temperatures[0] : 0.0;
+    t2 = temperatures.size() > 1 ? temperatures[1] : 0.0;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/Clone.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/constants/tof/CalibrationConstantsFunctionalTOF1.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 
 #include <boost/exception/exception.hpp>
@@ -212,6 +213,27 @@ TEST(CloneTest, CopyOfAnotherTypeRaisesPlainError) {
                      "object's Clone() implementation.",
                      e.what());
         EXPECT_EQ(nullptr, dynamic_cast<const boost::exception*>(&e));
+    }
+}
+
+// A derived class that inherits its base's Clone would be copied as the base.
+class SlicedTransformator : public FakeTransformator {};
+class SlicedConstants : public cal::Constants::CalibrationConstantsFunctionalTOF1 {};
+
+TEST(CloneTest, DerivedClassWithoutItsOwnCloneIsRefusedInsteadOfSliced) {
+    const std::string message = "Error while cloning an object. It is not of type ICloneable. This means there's an "
+                                "error in an object's Clone() implementation.";
+    try {
+        cal::CloneTransformator(boost::make_shared<SlicedTransformator>());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(message, e.what());
+    }
+    try {
+        cal::Clone<cal::ICalibrationConstantsFunctional>(boost::make_shared<SlicedConstants>());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(message, e.what());
     }
 }
 

@@ -154,6 +154,8 @@ TEST(TemperatureCompensationTest, RefusalsComeInTheirOrderAndChangeNothing) {
         std::vector<double> temperatures, factors;
         std::string message;
         int modeAfter;
+        // A reference of the wrong kind is the caller's mistake; the rest are data errors.
+        bool invalidArgument = false;
     } cases[] = {
         {tof1({25}),
          tof2Reference(),
@@ -161,20 +163,20 @@ TEST(TemperatureCompensationTest, RefusalsComeInTheirOrderAndChangeNothing) {
          {2},
          "mivo::calibration::Transformation::" + tof1Owner +
              ": referenceConstants is not of type ICalibrationConstantsFunctionalTOF1",
-         2},
+         2, true},
         {tof1({25}),
          nullptr,
          {30},
          {2},
          "mivo::calibration::Transformation::" + tof1Owner +
              ": referenceConstants is not of type ICalibrationConstantsFunctionalTOF1",
-         2},
+         2, true},
         {tof2({25}),
          nullptr,
          {30},
          {2},
          "mivo::calibration::Transformation::" + tof2Owner + ":  is not of type ICalibrationConstantsFunctionalTOF1",
-         2},
+         2, true},
         {tof1({}), tof1Reference(), {}, {}, tof1Owner + ": empty temperatures vector", 2},
         {tof2({}), tof1Reference(), {}, {}, tof2Owner + ": Temperature vector is empty.", 2},
         {tof1({0}), tof1Reference(), {1e6}, {-1}, tof1Owner + ": temperature correction factor is not usable: 0", 1},
@@ -204,6 +206,8 @@ TEST(TemperatureCompensationTest, RefusalsComeInTheirOrderAndChangeNothing) {
             ADD_FAILURE() << "no error for " << c.message;
         } catch (const std::exception& e) {
             EXPECT_EQ(c.message, e.what());
+            EXPECT_EQ(c.invalidArgument, dynamic_cast<const std::invalid_argument*>(&e) != nullptr) << c.message;
+            EXPECT_EQ(!c.invalidArgument, dynamic_cast<const std::runtime_error*>(&e) != nullptr) << c.message;
         }
         EXPECT_EQ(c.modeAfter, c.object->GetCompensationMode()) << c.message;
         c.object->SetCompensationMode(Mode(2));

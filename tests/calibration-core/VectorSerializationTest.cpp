@@ -1,6 +1,7 @@
 // The vector text: its exact form, the older one-number form, and hostile
 // counts and elements refused quickly without large allocations.
 #include "calibration-core/serialization/VectorSerialization.h"
+#include "tests/support/LargestAllocation.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ TEST(VectorSerializationTest, DamagedVectorsRaiseAndKeepTheOldValues) {
     for (const char* text : cases) {
         std::istringstream is(text);
         std::vector<double> values = {99.0};
+        mivo::test::largestAllocation.store(0);
         try {
             cal::DeserializeVector(values, is);
             ADD_FAILURE() << "no error for '" << text << "'";
@@ -70,6 +72,10 @@ TEST(VectorSerializationTest, DamagedVectorsRaiseAndKeepTheOldValues) {
             EXPECT_STREQ("vector deserialization", e.what()) << text;
         }
         EXPECT_EQ(std::vector<double>{99.0}, values) << text;
+#if defined(__SANITIZE_ADDRESS__)
+        // A claimed count is checked against the text before anything is reserved for it.
+        EXPECT_LT(mivo::test::largestAllocation.load(), 4096u) << text;
+#endif
     }
 }
 

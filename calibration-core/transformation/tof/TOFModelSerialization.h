@@ -1,7 +1,7 @@
 // The serialization entries the time-of-flight models hand themselves to: the
 // legacy TOF and TOF2 block writers and the versioned transformator text writer.
-// The models only name them; the legacy block codec and the text writer
-// define them.
+// The models only name them; the legacy block codec (conversion/CCOBlockCodec)
+// and the text writer (serialization/TransformatorText) define them.
 #pragma once
 
 #include "calibration-core/transformation/ICalibrationTransformator.h"
@@ -15,7 +15,7 @@ namespace mivo { namespace calibration { namespace Transformation {
 void writeTOFCalibrationBlob(const ICalibrationTransformatorConstPtr& transformator, std::vector<unsigned char>& blob);
 void writeTOF2CalibrationBlob(const ICalibrationTransformatorConstPtr& transformator, std::vector<unsigned char>& blob);
 
-// Append the transformator's full text form (header, data part, HPC block).
+// The transformator's full text form (header, HPC block, data part) in place of text's content.
 void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& transformator, std::string& text);
 
 }}} // namespace mivo::calibration::Transformation

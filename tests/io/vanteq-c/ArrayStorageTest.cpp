@@ -12,6 +12,7 @@
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
 #include "tests/io/vanteq/LinearTestTransformator.h"
+#include "tests/io/vanteq-c/StorageReads.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@
 namespace mivo { namespace test { namespace {
 
 namespace fs = boost::filesystem;
-
-std::string lastError() {
-    char buffer[2048];
-    vanteq_get_last_error_string(buffer, sizeof buffer);
-    return buffer;
-}
 
 // The stored value of v in the data type, as the writer stores it, read as T by the
 // conversion rules of the exports.
@@ -50,25 +45,6 @@ template <> uint32_t expected<uint32_t>(uint8_t dataType, double v) {
     if (std::isnan(s) || std::fabs(s) >= 9223372036854775808.0)
         return 0;
     return static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(s)));
-}
-
-template <class T> int32_t readExport(uint64_t h, uint64_t id, T* dest);
-template <> int32_t readExport<double>(uint64_t h, uint64_t id, double* d) { return vanteq_array_read_double(h, id, d); }
-template <> int32_t readExport<float>(uint64_t h, uint64_t id, float* d) { return vanteq_array_read_float(h, id, d); }
-template <> int32_t readExport<uint32_t>(uint64_t h, uint64_t id, uint32_t* d) {
-    return vanteq_array_read_uint32(h, id, d);
-}
-
-// Reads the array as T into a vector sized by the count export.
-template <class T>
-std::vector<T> readAll(uint64_t handle, uint64_t id) {
-    uint64_t count = 0;
-    EXPECT_EQ(1, vanteq_array_get_num_elements(handle, id, &count)) << lastError();
-    std::vector<T> out(static_cast<std::size_t>(count) + 1, T(77));
-    EXPECT_EQ(1, readExport<T>(handle, id, out.data())) << lastError();
-    EXPECT_EQ(T(77), out.back()) << "written beyond the count";
-    out.pop_back();
-    return out;
 }
 
 template <class T>
@@ -90,13 +66,6 @@ void expectStoredAsEveryType(uint64_t handle, uint64_t id, uint8_t dataType, con
 
 // The data type in which a line field of the layout is stored.
 uint8_t lineFieldType(uint32_t layout, int field) { return layout == 2 || (layout == 3 && field == 0) ? 10 : 9; }
-
-std::string cacheFileOf(const fs::path& analysis) {
-    char buffer[4096];
-    EXPECT_NE(0u, vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, analysis.string().c_str())) << lastError();
-    return buffer;
-}
-
 
 // Opens the analysis in the fixture's folder; 0 when it fails.
 uint64_t openStorage(const FixtureAnalysis& a, int raw = 1) {

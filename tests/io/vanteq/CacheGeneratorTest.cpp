@@ -7,6 +7,7 @@
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq/GeneratedCache.h"
 #include "tests/io/vanteq/OffsetTransformator.h"
+#include "tests/support/CapturedOutput.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <boost/filesystem/operations.hpp>
 
 #include <algorithm>
+#include <limits>
+#include <stdexcept>
 #include <functional>
 #include <string>
 #include <vector>
@@ -391,6 +394,55 @@ TEST(CacheGenerator, AcquisitionRangesThroughReferenceOrOwnCalibrationRoundToInt
     EXPECT_EQ(c.column("SELECT hex(t.Blob) FROM ReferenceTransformators r JOIN Transformators t ON "
                        "t.Id = r.TransformatorId ORDER BY r.AcquisitionKey"),
               "6400000000020300E803,64000000000200000000,6400000000020202D007");
+}
+
+// A model whose bounds lie at one mass (or whose conversion fails), for the ranges that cannot be stored.
+class FixedMassTransformator : public OffsetTransformator {
+public:
+    explicit FixedMassTransformator(double mass) : OffsetTransformator(0), mass_(mass) {}
+    boost::shared_ptr<calibration::ICloneable> Clone() const override {
+        return boost::make_shared<FixedMassTransformator>(*this);
+    }
+    double DIndexToMass(double dindex) const override {
+        if (mass_ == 0.0)
+            throw std::logic_error("complex valued solution");
+        return dindex < 150 ? 100.0 : mass_;
+    }
+
+private:
+    double mass_;
+};
+
+TEST(CacheGenerator, SpectrumWhoseRangeCannotBeStoredGetsNullEndsAndOneWarning) {
+    const double masses[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             2147483647.5, 2147483647.4, 0.0};
+    test::ZorAnalysis a = describedAnalysis();
+    a.blocks.push_back(segment(1));
+    uint32_t number = 0;
+    for (std::size_t i = 0; i < sizeof masses / sizeof masses[0]; ++i) {
+        test::ZorQuickInfo q = quickInfo(key(1, 2, 0, 0), 0, {}, 102, std::string(1, static_cast<char>(i)));
+        q.lowerIndex = 100.0f;
+        q.upperIndex = 200.0f;
+        a.blocks.push_back(spectrum(++number, 1, q));
+        a.blocks.push_back(test::ZorRawBlock{0x1001, "profile"});
+    }
+    const TransformatorDeserializer fixedMasses = [&](const std::vector<unsigned char>& blob) {
+        return calibration::ICalibrationTransformatorPtr(boost::make_shared<FixedMassTransformator>(masses[blob.at(4)]));
+    };
+    std::string log;
+    std::unique_ptr<GeneratedCache> c;
+    {
+        test::CapturedOutput err(STDERR_FILENO);
+        c.reset(new GeneratedCache(a, false, {}, fixedMasses));
+        log = err.finish();
+    }
+    EXPECT_EQ(c->column("SELECT MzAcqRangeLower || '-' || MzAcqRangeUpper FROM Spectra ORDER BY Id"),
+              "NULL,NULL,NULL,100-2147483647,NULL");
+    for (const char* spectrumNumber : {"Spectrum 1: ", "Spectrum 2: ", "Spectrum 3: ", "Spectrum 5: "})
+        EXPECT_THAT(log, HasSubstr(spectrumNumber));
+    EXPECT_THAT(log, ::testing::Not(HasSubstr("Spectrum 4: ")));
+    EXPECT_THAT(log, HasSubstr("cannot be rounded to 32-bit integers. Leaving MzAcqRange empty."));
+    EXPECT_THAT(log, HasSubstr("cannot convert the acquisition bounds (complex valued solution)."));
 }
 
 // Damage anywhere in any of the three files ends the generation with an error, never with a crash.

@@ -6,6 +6,7 @@
 #include "io/vanteq/Vanteq.h"
 #include "io/vanteq/VanteqExceptions.h"
 #include "sqlite/CppSQLite3.h"
+#include "sysutils/FileCoordination.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/CacheContentsStub.h"
 #include "tests/support/TempDir.h"
@@ -361,6 +362,59 @@ TEST_F(SQLiteCacheTest, ConcurrentRequestsForOneNewCacheShareOneGeneration) {
         t.join();
     EXPECT_EQ(1, stub_.generations());
     EXPECT_EQ(std::vector<int>(threads, 1), ok);
+}
+
+// Another process that keeps the analysis for longer than a request waits is left alone:
+// a valid cache is still used in place (it is only ever replaced by a rename), else the
+// request makes its own in the temporary directory.
+TEST_F(SQLiteCacheTest, RequestThatWaitsInVainForAnotherProcessLeavesTheAnalysisAlone) {
+    const std::chrono::milliseconds previousWait = mivo::io::setCacheLockWaitForTests(std::chrono::milliseconds(50));
+    {
+        const mivo::sys::AdvisoryLock other(analysis_, std::chrono::milliseconds(0));
+        ASSERT_EQ(mivo::sys::AdvisoryLock::State::held, other.state());
+        bool temporary = false;
+        auto db = request(prefs(1), &temporary);
+        ASSERT_TRUE(db);
+        EXPECT_TRUE(temporary);
+        EXPECT_EQ(tmp_, cachePath_.parent_path());
+        EXPECT_FALSE(fs::exists(cache_));
+        db.reset();
+        fs::remove(cachePath_);
+    }
+    request();
+    const ino_t inode = inodeOf(cache_);
+    {
+        const mivo::sys::AdvisoryLock other(analysis_, std::chrono::milliseconds(0));
+        bool temporary = true;
+        auto db = request(prefs(1), &temporary);
+        ASSERT_TRUE(db);
+        EXPECT_FALSE(temporary);
+        EXPECT_EQ(cache_, cachePath_);
+        EXPECT_EQ(inode, inodeOf(cache_));
+    }
+    EXPECT_EQ(2, stub_.generations());
+    EXPECT_TRUE(filesIn(tmp_).empty());
+    mivo::io::setCacheLockWaitForTests(previousWait);
+}
+
+// A build whose process died is swept by the next generation; files that merely look
+// alike are the user's and stay.
+TEST_F(SQLiteCacheTest, UnfinishedBuildsOfDeadProcessesAreSweptAndLookalikesStay) {
+    const fs::path unfinished = analysis_ / "analysis.sqlite-0a1b-2c3d-4e5f-6789.partial";
+    const std::vector<fs::path> lookalikes = {
+        analysis_ / "analysis.sqlite-backup.partial", analysis_ / "analysis.sqlite-0A1B-2C3D-4E5F-6789.partial",
+        analysis_ / "other.sqlite-0a1b-2c3d-4e5f-6789.partial", analysis_ / "analysis.sqlite-0a1b-2c3d-4e5f-6789"};
+    mivo::test::writeFile(unfinished, "half a cache");
+    for (const fs::path& p : lookalikes)
+        mivo::test::writeFile(p, "mine");
+    fs::create_directory(analysis_ / "analysis.sqlite-1111-2222-3333-4444.partial");
+    ASSERT_TRUE(request());
+    EXPECT_FALSE(fs::exists(unfinished));
+    for (const fs::path& p : lookalikes)
+        EXPECT_EQ("mine", mivo::test::readFile(p)) << p;
+    EXPECT_TRUE(fs::is_directory(analysis_ / "analysis.sqlite-1111-2222-3333-4444.partial"));
+    // The raw files, the cache, the lookalikes and the directory.
+    EXPECT_EQ(3 + 1 + lookalikes.size() + 1, filesIn(analysis_).size());
 }
 
 } // namespace

@@ -1,0 +1,131 @@
+// Reading the variable parts of the TOF2 temperature blocks and the extension
+// blocks, and writing the extension blocks, all through the bounded cursor.
+#include "calibration-core/legacycalibration/CalibrationBlocks.h"
+
+#include "diagnostics/ThrowHelpers.h"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+namespace mivo { namespace wyrlegacy { namespace CALIBRATION {
+
+namespace {
+
+[[noreturn]] void shortRead() {
+    MIVO_THROW(std::runtime_error(
+        "ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false: CWYRBaseException::READ_NUMBER_OF_BYTES"));
+}
+
+// An extension block's magic; the message names the expected and the read number.
+void checkMagic(std::uint16_t magic, std::uint16_t expected, const char* what) {
+    if (magic != expected)
+        MIVO_THROW(std::runtime_error(std::string(what) + " Expected " + std::to_string(expected) +
+                                      " but m_Data.stHeader.usMagicNumber = " + std::to_string(magic)));
+}
+
+} // namespace
+
+void ReadDoubleArray(CalibBlobReadAccess& access, std::int64_t blockStart, std::uint32_t offset, std::uint16_t count,
+                     std::vector<double>& values) {
+    values.clear();
+    if (offset == 0 || count == 0)
+        return;
+    access.Seek(blockStart + static_cast<std::int64_t>(offset));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(count) * 8u;
+    if (bytes > access.GetRemaining())
+        shortRead();
+    std::vector<double> read(count);
+    for (double& value : read) {
+        PackedBlock<8> raw;
+        ReadBlock(access, raw);
+        value = raw.f64(0);
+    }
+    values.swap(read);
+}
+
+void WriteDoubleArray(CalibBlobWriteAccess& access, const std::vector<double>& values) {
+    for (double value : values) {
+        PackedBlock<8> raw;
+        raw.setF64(0, value);
+        CalibratorUtil::WriteAndThrow(access, raw.bytes, 8);
+    }
+}
+
+std::uint16_t checkedArrayCount(const std::vector<double>& values, const char* what) {
+    if (values.size() > std::numeric_limits<std::uint16_t>::max())
+        MIVO_THROW(std::invalid_argument(std::string("Calibration block cannot hold ") + std::to_string(values.size()) +
+                                         " " + what + ": at most 65535 fit."));
+    return static_cast<std::uint16_t>(values.size());
+}
+
+void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationBlock& block) {
+    typedef Tof2TempCorrCalibrationBlock::Head H;
+    const std::int64_t start = access.GetSize();
+    ReadBlock(access, block.head);
+    ReadDoubleArray(access, start, block.head.u32(H::TEMPERATURES_OFFSET), block.head.u16(H::TEMPERATURES_COUNT),
+                    block.temperatures);
+}
+
+void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationRefBlock& block) {
+    typedef Tof2TempCorrCalibrationRefBlock::Head H;
+    const std::int64_t start = access.GetSize();
+    ReadBlock(access, block.head);
+    ReadDoubleArray(access, start, block.head.u32(H::TEMPERATURES_OFFSET), block.head.u16(H::TEMPERATURES_COUNT),
+                    block.temperatures);
+    ReadDoubleArray(access, start, block.head.u32(H::FACTORS_OFFSET), block.head.u16(H::FACTORS_COUNT),
+                    block.correctionFactors);
+}
+
+void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationExtensionBlock& block) {
+    typedef TofTempCorrCalibrationExtensionBlock::Head H;
+    const std::int64_t start = access.GetSize();
+    ReadBlock(access, block.head);
+    checkMagic(block.head.u16(H::MAGIC), TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC,
+               "VerifyExtensionInfoHeader(const CALIB_EXTENSION_BLOCK_INFO& header): Magic number is not "
+               "TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC.");
+    ReadDoubleArray(access, start, block.head.u32(H::TEMPERATURES_OFFSET), block.head.u16(H::TEMPERATURES_COUNT),
+                    block.temperatures);
+    access.Seek(start + static_cast<std::int64_t>(block.head.u32(H::SIZE_FIELD)));
+}
+
+void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationRefExtensionBlock& block) {
+    typedef TofTempCorrCalibrationRefExtensionBlock::Head H;
+    const std::int64_t start = access.GetSize();
+    ReadBlock(access, block.head);
+    checkMagic(block.head.u16(H::MAGIC), TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC,
+               "Read(FileAccessPolicy& FileAccess): Magic number is not TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC.");
+    ReadDoubleArray(access, start, block.head.u32(H::TEMPERATURES_OFFSET), block.head.u16(H::TEMPERATURES_COUNT),
+                    block.temperatures);
+    ReadDoubleArray(access, start, block.head.u32(H::FACTORS_OFFSET), block.head.u16(H::FACTORS_COUNT),
+                    block.correctionFactors);
+    access.Seek(start + static_cast<std::int64_t>(block.head.u32(H::SIZE_FIELD)));
+}
+
+void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationExtensionBlock& block) {
+    typedef TofTempCorrCalibrationExtensionBlock::Head H;
+    const std::uint16_t n = checkedArrayCount(block.temperatures, "temperatures");
+    block.head.setU16(H::MAGIC, TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC);
+    block.head.setU32(H::SIZE_FIELD, static_cast<std::uint32_t>(H::SIZE + 8u * n));
+    block.head.setU32(H::TEMPERATURES_OFFSET, n > 0 ? static_cast<std::uint32_t>(H::SIZE) : 0u);
+    block.head.setU16(H::TEMPERATURES_COUNT, n);
+    CalibratorUtil::WriteAndThrow(access, block.head.bytes, H::SIZE);
+    WriteDoubleArray(access, block.temperatures);
+}
+
+void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationRefExtensionBlock& block) {
+    typedef TofTempCorrCalibrationRefExtensionBlock::Head H;
+    const std::uint16_t t = checkedArrayCount(block.temperatures, "temperatures");
+    const std::uint16_t c = checkedArrayCount(block.correctionFactors, "correction factors");
+    block.head.setU16(H::MAGIC, TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC);
+    block.head.setU32(H::SIZE_FIELD, static_cast<std::uint32_t>(H::SIZE + 8u * (t + c)));
+    block.head.setU32(H::TEMPERATURES_OFFSET, t > 0 ? static_cast<std::uint32_t>(H::SIZE) : 0u);
+    block.head.setU32(H::FACTORS_OFFSET, c > 0 ? static_cast<std::uint32_t>(H::SIZE + 8u * t) : 0u);
+    block.head.setU16(H::TEMPERATURES_COUNT, t);
+    block.head.setU16(H::FACTORS_COUNT, c);
+    CalibratorUtil::WriteAndThrow(access, block.head.bytes, H::SIZE);
+    WriteDoubleArray(access, block.temperatures);
+    WriteDoubleArray(access, block.correctionFactors);
+}
+
+}}} // namespace mivo::wyrlegacy::CALIBRATION

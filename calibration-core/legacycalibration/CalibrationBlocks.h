@@ -1,0 +1,176 @@
+// The fixed-layout calibration blocks of the raw format for the time-of-flight
+// families, the blob head and the extension blocks behind a block: packed
+// little-endian bytes with named field offsets, read and written field by field.
+#pragma once
+
+#include "calibration-core/legacycalibration/serialization/CalibratorUtil.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace mivo { namespace wyrlegacy { namespace CALIBRATION {
+
+// N bytes, zero at first; fields are read and written at their offsets so no
+// alignment or host byte order enters the layout.
+template <std::size_t N>
+struct PackedBlock {
+    static constexpr std::size_t SIZE = N;
+    unsigned char bytes[N] = {};
+
+    double f64(std::size_t offset) const { return fromBits<double>(get(offset, 8)); }
+    std::int32_t i32(std::size_t offset) const {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(get(offset, 4)));
+    }
+    std::uint32_t u32(std::size_t offset) const { return static_cast<std::uint32_t>(get(offset, 4)); }
+    std::uint16_t u16(std::size_t offset) const { return static_cast<std::uint16_t>(get(offset, 2)); }
+    std::uint8_t u8(std::size_t offset) const { return bytes[offset]; }
+
+    void setF64(std::size_t offset, double value) { put(offset, 8, toBits(value)); }
+    void setI32(std::size_t offset, std::int32_t value) { put(offset, 4, static_cast<std::uint32_t>(value)); }
+    void setU32(std::size_t offset, std::uint32_t value) { put(offset, 4, value); }
+    void setU16(std::size_t offset, std::uint16_t value) { put(offset, 2, value); }
+    void setU8(std::size_t offset, std::uint8_t value) { bytes[offset] = value; }
+
+private:
+    std::uint64_t get(std::size_t offset, std::size_t width) const {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < width; ++i)
+            value |= static_cast<std::uint64_t>(bytes[offset + i]) << (8 * i);
+        return value;
+    }
+    void put(std::size_t offset, std::size_t width, std::uint64_t value) {
+        for (std::size_t i = 0; i < width; ++i)
+            bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+    template <class T>
+    static T fromBits(std::uint64_t bits) {
+        T value;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    static std::uint64_t toBits(double value) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return bits;
+    }
+};
+
+// Head of every blob: type id, HPC flag.
+struct CALIBRATION_CONTENT_HEADER : PackedBlock<4> {
+    enum : std::size_t { TYPE_ID = 0, HPC_FLAG = 2 };
+};
+
+// The 4 reference-key bytes of a reference block, relative to the key.
+enum : std::size_t { KEY_POLARITY = 0, KEY_ACQUISITION_MODE = 1, KEY_MSMS_LEVEL = 2, KEY_SCAN_MODE = 3 };
+
+// The TOF fields shared by every TOF1 block (the first 40 bytes).
+struct TOFFields {
+    enum : std::size_t { TIME_DELAY = 0, TIME_BASE = 8, C0 = 16, C1 = 24, C2 = 32 };
+};
+// The TOF2 fields shared by every TOF2 block (the first 56 bytes).
+struct TOF2Fields {
+    enum : std::size_t { TIME_DELAY = 0, TIME_BASE = 8, C0 = 16, C1 = 24, C2 = 32, C3 = 40, DM = 48 };
+};
+
+struct TOFCalibrationBlock : PackedBlock<40>, TOFFields {};  // blob type 1
+struct TOFCalibrationRefBlock : PackedBlock<44>, TOFFields { // blob type 4
+    enum : std::size_t { KEY = 40 };
+};
+struct TOFCORRCalibrationBlock : PackedBlock<52>, TOFFields { // blob type 3
+    enum : std::size_t { CORRECTION_TYPE = 40, TEMPERATURE = 44 };
+};
+struct TOFCORRCalibrationRefBlock : PackedBlock<64>, TOFFields { // blob type 2
+    enum : std::size_t { CORRECTION_TYPE = 40, KEY = 44, TEMPERATURE = 48, CORRECTION_FACTOR = 56 };
+};
+struct TOF2CalibrationBlock : PackedBlock<56>, TOF2Fields {};  // blob type 9
+struct TOF2CalibrationRefBlock : PackedBlock<60>, TOF2Fields { // blob type 11
+    enum : std::size_t { KEY = 56 };
+};
+
+// Blob type 10: the fixed part, then the temperatures.
+struct Tof2TempCorrCalibrationBlock {
+    struct Head : PackedBlock<68>, TOF2Fields {
+        enum : std::size_t { MODE = 56, TEMPERATURES_OFFSET = 60, TEMPERATURES_COUNT = 64 };
+    } head;
+    std::vector<double> temperatures;
+};
+
+// Blob type 12: the fixed part, then temperatures and correction factors.
+struct Tof2TempCorrCalibrationRefBlock {
+    struct Head : PackedBlock<80>, TOF2Fields {
+        enum : std::size_t {
+            KEY = 56,
+            CORRECTION_TYPE = 64,
+            TEMPERATURES_OFFSET = 68,
+            FACTORS_OFFSET = 72,
+            TEMPERATURES_COUNT = 76,
+            FACTORS_COUNT = 78
+        };
+    } head;
+    std::vector<double> temperatures;
+    std::vector<double> correctionFactors;
+};
+
+const std::uint16_t CALIB_EXTENSION_BLOCK_INFO_MAGIC = 0xBFAC;
+const std::uint16_t TOF_COR_CALIB_EXTENSION_BLOCK_MAGIC = 0xCFA0;
+const std::uint16_t TOF_COR_CALIB_REF_EXTENSION_BLOCK_MAGIC = 0xCFA1;
+
+struct CALIB_EXTENSION_BLOCK_INFO : PackedBlock<24> {
+    enum : std::size_t { MAGIC = 0, CALIB_MODE = 4, DECORATED_CALIB_MODE = 8 };
+};
+
+struct TofTempCorrCalibrationExtensionBlock {
+    struct Head : PackedBlock<20> {
+        enum : std::size_t { MAGIC = 0, SIZE_FIELD = 4, MODE = 8, TEMPERATURES_OFFSET = 12, TEMPERATURES_COUNT = 16 };
+    } head;
+    std::vector<double> temperatures;
+};
+
+struct TofTempCorrCalibrationRefExtensionBlock {
+    struct Head : PackedBlock<28> {
+        enum : std::size_t {
+            MAGIC = 0,
+            SIZE_FIELD = 4,
+            MODE_ONE_OR_THREE = 8,
+            MODE = 12,
+            TEMPERATURES_OFFSET = 16,
+            FACTORS_OFFSET = 20,
+            TEMPERATURES_COUNT = 24,
+            FACTORS_COUNT = 26
+        };
+    } head;
+    std::vector<double> temperatures;
+    std::vector<double> correctionFactors;
+};
+
+// Reading: the fixed part at the cursor, then each array that has both a
+// non-zero offset and a non-zero count, at block start + offset. A count is
+// checked against the bytes left before anything is allocated; every shortfall
+// raises the ReadAndThrow error. The cursor ends where the last read ended.
+template <std::size_t N>
+void ReadBlock(CalibBlobReadAccess& access, PackedBlock<N>& block) {
+    CalibratorUtil::ReadAndThrow(access, block.bytes, static_cast<std::int64_t>(N));
+}
+void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationBlock& block);
+void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationRefBlock& block);
+// The extension blocks: the cursor ends at block start + the block's size field.
+void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationExtensionBlock& block);
+void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationRefExtensionBlock& block);
+
+// count doubles at block start + offset, when offset and count are both non-zero.
+void ReadDoubleArray(CalibBlobReadAccess& access, std::int64_t blockStart, std::uint32_t offset, std::uint16_t count,
+                     std::vector<double>& values);
+// Appends the doubles little-endian through WriteAndThrow.
+void WriteDoubleArray(CalibBlobWriteAccess& access, const std::vector<double>& values);
+
+// Writing the serializer's own extension blocks: offsets, counts, size and magic
+// are set here from the arrays; more than 65535 values in one array is refused.
+void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationExtensionBlock& block);
+void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationRefExtensionBlock& block);
+
+// The largest count a u16 field holds; writers refuse more with std::invalid_argument.
+std::uint16_t checkedArrayCount(const std::vector<double>& values, const char* what);
+
+}}} // namespace mivo::wyrlegacy::CALIBRATION

@@ -1,0 +1,74 @@
+// The transformator factory: dispatch by the constants' interfaces, the model
+// choice from the coefficients, and one hook (createModel) where the chosen
+// model's constructor is called.
+#pragma once
+
+#include "calibration-core/transformation/factory/ICalibrationTransformatorFactory.h"
+
+namespace mivo { namespace calibration { namespace Transformation {
+
+// The models the factory chooses between.
+enum class TransformatorModel {
+    TOFLinear,
+    TOFQuadratic,
+    TOF2Linear,
+    TOF2Quadratic,
+    TOF2Cubic,
+    VindrelLinear,
+    VindrelQuadratic,
+    Linear,
+    FTMS04,
+    FTMS15
+};
+
+const char* transformatorModelName(TransformatorModel model);
+
+// The decorators the factory wraps around a transformator for a polynomial.
+enum class TransformatorDecorator { HPC, PSD };
+
+// Stateless: any number of instances, any number of threads on one instance.
+class CalibrationTransformatorFactory : public virtual ICalibrationTransformatorFactory {
+public:
+    boost::shared_ptr<ICloneable> Clone() const override;
+
+    ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                                                     const ICalibrationConstantsPhysicalPtr& physical) const override;
+    // There is no shortcut for a null polynomial: it is refused after the transformator was built.
+    ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                                                     const ICalibrationConstantsPhysicalPtr& physical,
+                                                     const ICalibrationPolynomialPtr& polynomial) const override;
+    // A direct caller's physical constants of another family (or none) are refused
+    // with the "types differ" error, as the dispatch refuses them.
+    ICalibrationTransformatorPtr
+    createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
+                           const ICalibrationConstantsPhysicalPtr& physical) const override;
+    ICalibrationTransformatorPtr createTransformatorTof(double timeDelay, double timeBase, double c0, double c1,
+                                                        double c2) const override;
+    ICalibrationTransformatorPtr
+    createTransformatorTof2(const ICalibrationConstantsFunctionalPtr& functional,
+                            const ICalibrationConstantsPhysicalPtr& physical) const override;
+
+protected:
+    // Calls the model's (functional, physical) constructor; the constants have
+    // been checked for the model's family. Tests override it to see the choice.
+    virtual ICalibrationTransformatorPtr createModel(TransformatorModel model,
+                                                     const ICalibrationConstantsFunctionalPtr& functional,
+                                                     const ICalibrationConstantsPhysicalPtr& physical) const;
+
+    // Calls the decorator's (transformator, polynomial) constructor; the polynomial is of the decorator's kind.
+    virtual ICalibrationTransformatorPtr createDecorator(TransformatorDecorator decorator,
+                                                         const ICalibrationTransformatorPtr& transformator,
+                                                         const ICalibrationPolynomialPtr& polynomial) const;
+
+private:
+    ICalibrationTransformatorPtr createDecoratedTransformator(const ICalibrationTransformatorPtr& transformator,
+                                                              const ICalibrationPolynomialPtr& polynomial) const;
+    ICalibrationTransformatorPtr createTransformatorTrap(const ICalibrationConstantsFunctionalPtr& functional,
+                                                         const ICalibrationConstantsPhysicalPtr& physical) const;
+    ICalibrationTransformatorPtr createTransformatorLinear(const ICalibrationConstantsFunctionalPtr& functional,
+                                                           const ICalibrationConstantsPhysicalPtr& physical) const;
+    ICalibrationTransformatorPtr createTransformatorIcr(const ICalibrationConstantsFunctionalPtr& functional,
+                                                        const ICalibrationConstantsPhysicalPtr& physical) const;
+};
+
+}}} // namespace mivo::calibration::Transformation
