@@ -1,6 +1,7 @@
 // The library's calibration models behind the calibration database reader.
 #include "io/calibration-access/MzTrafoModels.h"
 
+#include "calibration-core/transformation/temperature_compensation.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
 #include "diagnostics/ThrowHelpers.h"
@@ -52,16 +53,26 @@ public:
                                      double, double) const override {
         notBuilt("HPC");
     }
-    ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTransformatorPtr&,
-                                                                const std::vector<double>&,
-                                                                const std::vector<double>&,
-                                                                mc::TemperatureCompensationMode) const override {
-        notBuilt("temperature compensation");
+    ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTransformatorPtr& transformator,
+                                                                const std::vector<double>& temperatures,
+                                                                const std::vector<double>& correctionFactors,
+                                                                mc::TemperatureCompensationMode mode) const override {
+        mc::TemperatureCompensationInfo info;
+        info.temperatures = temperatures;
+        info.correctionFactors = correctionFactors;
+        info.mode = mode;
+        return mc::addTemperatureCompensationInfo(transformator, info);
     }
-    ICalibrationTransformatorPtr compensate(const ICalibrationTransformatorPtr&, const std::vector<double>&,
-                                            const std::vector<double>&,
-                                            const ICalibrationTransformatorPtr&) const override {
-        notBuilt("temperature compensator");
+    ICalibrationTransformatorPtr compensate(const ICalibrationTransformatorPtr& reference,
+                                            const std::vector<double>& correctionFactors,
+                                            const std::vector<double>& referenceTemperatures,
+                                            const ICalibrationTransformatorPtr& measured) const override {
+        const mc::ICalibrationTemperatureCompensatorPtr compensator(
+            new mc::TemperatureCompensation::CalibrationTemperatureCompensator());
+        compensator->SetReferenceTransformator(reference);
+        compensator->SetCorrectionFactors(correctionFactors);
+        compensator->SetReferenceTemperatures(referenceTemperatures);
+        return compensator->Compensate(measured);
     }
 };
 

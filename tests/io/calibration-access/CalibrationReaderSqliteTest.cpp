@@ -5,6 +5,7 @@
 #include "io/calibration-access/CalibrationReaderSqliteImpl.h"
 
 #include "calibration-core/transformation/MeasurementModeInfo.h"
+#include "calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
 #include "tests/io/calibration-access/ModelStandIns.h"
@@ -262,6 +263,36 @@ TEST_F(CalibrationReaderSqliteTest, TimeOfFlightFramesConvertThroughTheLibrarysM
     EXPECT_DOUBLE_EQ(15, quadratic->MassToRaw(9));
     EXPECT_DOUBLE_EQ(29.5, quadratic->MassToDIndex(9));
     EXPECT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOF2Cubic>(r.getMzTrafo(2)));
+}
+
+TEST_F(CalibrationReaderSqliteTest, TimeOfFlightReferencesAdaptThroughTheLibrarysCompensation) {
+    writeStandard();
+    const CalibrationReaderSqlite r(dir.path(), byKey("refs"));
+    // Adding the temperature information lets the factory choose the model: c2 = 0 is linear.
+    const auto adapted = r.getTemperatureCompensatedMzTrafo(1, false, 25, 40, false);
+    ASSERT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOFLinear>(adapted));
+    const auto constants = boost::dynamic_pointer_cast<TempComp>(adapted->GetFunctionalConstants());
+    ASSERT_TRUE(constants);
+    EXPECT_DOUBLE_EQ(1000010, boost::dynamic_pointer_cast<mc::ICalibrationConstantsFunctionalTOF1>(constants)->GetC1());
+    EXPECT_EQ(3, constants->GetCompensationMode());
+    EXPECT_FALSE(adapted->GetMeasurementModeInfo());
+
+    const auto first = r.getTemperatureCompensatedMzTrafo(1, true, 21, 22, false);
+    const auto second = r.getTemperatureCompensatedMzTrafo(1, true, 23, 24, false);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOFQuadratic>(first));
+    const auto firstConstants = boost::dynamic_pointer_cast<TempComp>(first->GetFunctionalConstants());
+    EXPECT_EQ((std::vector<double>{21, 22}), firstConstants->GetTemperatures());
+    EXPECT_EQ(3, firstConstants->GetCompensationMode());
+    EXPECT_EQ(2e6, boost::dynamic_pointer_cast<mc::ICalibrationConstantsFunctionalTOF1>(firstConstants)->GetC1());
+    EXPECT_TRUE(first->GetMeasurementModeInfo());
+
+    const CalibrationReaderSqlite frames(dir.path(), byKey("frames"));
+    const auto compensated = frames.getTemperatureCompensatedMzTrafo(1, false, 25, 40, true);
+    const auto frameConstants = boost::dynamic_pointer_cast<TempComp>(compensated->GetFunctionalConstants());
+    ASSERT_TRUE(frameConstants);
+    EXPECT_EQ((std::vector<double>{25, 40}), frameConstants->GetTemperatures());
+    EXPECT_EQ(3, frameConstants->GetCompensationMode());
 }
 
 TEST_F(CalibrationReaderSqliteTest, FrameStatesCompensateOnlyWhenAsked) {

@@ -1,10 +1,11 @@
 // Stand-ins for the calibration models behind the calibration database reader: each
 // records which model was asked for and the constants it was given, so the tests
-// see what a row became; the temperature steps follow the compensator's rules on
-// the real constants classes.
+// see what a row became; temperature information goes onto the stand-ins' own
+// constants, and the library's compensator adapts them.
 #pragma once
 
 #include "calibration-core/Clone.h"
+#include "calibration-core/transformation/temperature_compensation.h"
 #include "io/calibration-access/MzTrafoModels.h"
 #include "tests/support/PartialTransformator.h"
 
@@ -144,21 +145,12 @@ public:
         return copy;
     }
 
-    // The compensator's steps: the reference's coefficients adapted to the measured temperatures.
+    // The library's compensator, counted.
     Ptr compensate(const Ptr& reference, const std::vector<double>& factors,
                    const std::vector<double>& referenceTemperatures, const Ptr& measured) const override {
         ++compensations;
-        typedef mc::ICalibrationConstantsFunctionalTemperatureCompensation TempComp;
-        const auto measuredConstants = boost::dynamic_pointer_cast<TempComp>(measured->GetFunctionalConstants());
-        const Ptr result = mc::CloneTransformator(reference);
-        result->SetPhysicalConstants(measured->GetPhysicalConstants());
-        const auto constants = boost::dynamic_pointer_cast<TempComp>(result->GetFunctionalConstants());
-        constants->SetTemperatures(measuredConstants->GetTemperatures());
-        constants->AdaptToReference(boost::dynamic_pointer_cast<TempComp>(reference->GetFunctionalConstants()),
-                                    referenceTemperatures, factors);
-        result->SetFunctionalConstants(constants);
-        result->SetMeasurementModeInfo(mc::IMeasurementModeInfoPtr());
-        return result;
+        return io::calibration::standardMzTrafoModels().compensate(reference, factors, referenceTemperatures,
+                                                                   measured);
     }
 
     mutable int compensations = 0;
