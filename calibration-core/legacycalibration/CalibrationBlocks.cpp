@@ -102,6 +102,23 @@ void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationRefExtensionBl
     access.Seek(start + static_cast<std::int64_t>(block.head.u32(H::SIZE_FIELD)));
 }
 
+void ReadBlock(CalibBlobReadAccess& access, PSDCalibrationBlock& block) {
+    typedef PSDCalibrationBlock::Head H;
+    const std::int64_t start = access.GetSize();
+    ReadBlock(access, block.head);
+    ReadDoubleArray(access, start, block.head.u32(H::FIRST_OFFSET), block.head.u16(H::FIRST_COUNT), block.first);
+    ReadDoubleArray(access, start, block.head.u32(H::SPC_OFFSET), block.head.u16(H::SPC_COUNT), block.spc);
+    ReadDoubleArray(access, start, block.head.u32(H::OCP_OFFSET), block.head.u16(H::OCP_COUNT), block.ocp);
+}
+
+void ReadBlock(CalibBlobReadAccess& access, HPCCalibrationBlock& block) {
+    typedef HPCCalibrationBlock::Head H;
+    const std::int64_t start = access.GetSize();
+    ReadBlock(access, block.head);
+    // The coefficients follow the fixed part; its size field is not read.
+    ReadDoubleArray(access, start, static_cast<std::uint32_t>(H::SIZE), block.head.u16(H::COUNT), block.coefficients);
+}
+
 void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationExtensionBlock& block) {
     typedef TofTempCorrCalibrationExtensionBlock::Head H;
     const std::uint16_t n = checkedArrayCount(block.temperatures, "temperatures");
@@ -126,6 +143,31 @@ void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationRefExtension
     CalibratorUtil::WriteAndThrow(access, block.head.bytes, H::SIZE);
     WriteDoubleArray(access, block.temperatures);
     WriteDoubleArray(access, block.correctionFactors);
+}
+
+void WriteBlock(CalibBlobWriteAccess& access, PSDCalibrationBlock& block) {
+    typedef PSDCalibrationBlock::Head H;
+    const std::vector<double>* const arrays[] = {&block.first, &block.spc, &block.ocp};
+    const std::size_t offsets[] = {H::FIRST_OFFSET, H::SPC_OFFSET, H::OCP_OFFSET};
+    const std::size_t counts[] = {H::FIRST_COUNT, H::SPC_COUNT, H::OCP_COUNT};
+    std::uint32_t next = static_cast<std::uint32_t>(H::SIZE);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::uint16_t n = checkedArrayCount(*arrays[i], "PSD coefficients");
+        block.head.setU32(offsets[i], n > 0 ? next : 0u);
+        block.head.setU16(counts[i], n);
+        next += 8u * n;
+    }
+    CalibratorUtil::WriteAndThrow(access, block.head.bytes, H::SIZE);
+    for (const std::vector<double>* values : arrays)
+        WriteDoubleArray(access, *values);
+}
+
+void WriteBlock(CalibBlobWriteAccess& access, HPCCalibrationBlock& block) {
+    typedef HPCCalibrationBlock::Head H;
+    block.head.setU16(H::COUNT, checkedArrayCount(block.coefficients, "HPC coefficients"));
+    block.head.setU32(H::SIZE_FIELD, static_cast<std::uint32_t>(H::SIZE));
+    CalibratorUtil::WriteAndThrow(access, block.head.bytes, H::SIZE);
+    WriteDoubleArray(access, block.coefficients);
 }
 
 }}} // namespace mivo::wyrlegacy::CALIBRATION

@@ -1,5 +1,5 @@
-// The fixed-layout calibration blocks of the raw format for the time-of-flight
-// families, the blob head and the extension blocks behind a block: packed
+// The fixed-layout calibration blocks of the raw format for the time-of-flight,
+// ion-trap, linear and FTMS families, the blob head and the extension blocks behind a block: packed
 // little-endian bytes with named field offsets, read and written field by field.
 #pragma once
 
@@ -89,6 +89,30 @@ struct TOF2CalibrationRefBlock : PackedBlock<60>, TOF2Fields { // blob type 11
     enum : std::size_t { KEY = 56 };
 };
 
+// _ION_TRAP_CAL_PARAM, blob type 4097: the Vindrel coefficients and grid.
+struct IonTrapCalibrationBlock : PackedBlock<40> {
+    enum : std::size_t { C0 = 0, C1 = 8, C2 = 16, BEGIN_RAW_MASS = 24, MEASUREMENTS_PER_RAW_MASS = 32 };
+};
+// _LINEAR_CAL_PARAM, blob type 4098: c0 and c1; the physical constants are not stored.
+struct LINEARCalibrationBlock : PackedBlock<16> {
+    enum : std::size_t { C0 = 0, C1 = 8 };
+};
+// _FTMS_CAL_PARAM, blob type 257: the functional calib and raw modes and
+// coefficients, the physical band and size.
+struct FTMSCalibrationBlock : PackedBlock<56> {
+    enum : std::size_t {
+        CALIB_MODE = 0,
+        ALPHA = 4,
+        BETA = 12,
+        FREQ_HIGH = 20,
+        QUADRATIC_FLAG = 28,
+        SIZE_FIELD = 32,
+        FTMS_RAW_MODE = 36,
+        FREQ_LOW = 40,
+        FREQ_WIDTH = 48
+    };
+};
+
 // Blob type 10: the fixed part, then the temperatures.
 struct Tof2TempCorrCalibrationBlock {
     struct Head : PackedBlock<68>, TOF2Fields {
@@ -111,6 +135,40 @@ struct Tof2TempCorrCalibrationRefBlock {
     } head;
     std::vector<double> temperatures;
     std::vector<double> correctionFactors;
+};
+
+// Blob type 6, the post-source-decay block: the TOF part of the decorated model,
+// the fast polynomial's numbers, then three arrays (the first unused, SPC, OCP).
+struct PSDCalibrationBlock {
+    struct Head : PackedBlock<104>, TOFFields {
+        enum : std::size_t {
+            U_REF_FULL = 40,
+            U_SEGMENT = 48,
+            PARENT_MASS = 56,
+            CALIBRATION_MASS = 64,
+            MIN_ARG = 72,
+            MAX_ARG = 76,
+            MODE = 80,
+            FIRST_OFFSET = 84,
+            SPC_OFFSET = 88,
+            OCP_OFFSET = 92,
+            FIRST_COUNT = 96,
+            SPC_COUNT = 98,
+            OCP_COUNT = 100
+        };
+    } head;
+    std::vector<double> first;
+    std::vector<double> spc;
+    std::vector<double> ocp;
+};
+
+// The high-precision record behind a model block when the blob head's HPC flag
+// is 1: the fixed part, then the coefficients directly behind it.
+struct HPCCalibrationBlock {
+    struct Head : PackedBlock<40> {
+        enum : std::size_t { C0 = 0, C2 = 8, MIN_MASS = 16, MAX_MASS = 24, USE = 32, COUNT = 34, SIZE_FIELD = 36 };
+    } head;
+    std::vector<double> coefficients;
 };
 
 const std::uint16_t CALIB_EXTENSION_BLOCK_INFO_MAGIC = 0xBFAC;
@@ -155,6 +213,8 @@ void ReadBlock(CalibBlobReadAccess& access, PackedBlock<N>& block) {
 }
 void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationBlock& block);
 void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationRefBlock& block);
+void ReadBlock(CalibBlobReadAccess& access, PSDCalibrationBlock& block);
+void ReadBlock(CalibBlobReadAccess& access, HPCCalibrationBlock& block);
 // The extension blocks: the cursor ends at block start + the block's size field.
 void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationExtensionBlock& block);
 void ReadBlock(CalibBlobReadAccess& access, TofTempCorrCalibrationRefExtensionBlock& block);
@@ -169,6 +229,10 @@ void WriteDoubleArray(CalibBlobWriteAccess& access, const std::vector<double>& v
 // are set here from the arrays; more than 65535 values in one array is refused.
 void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationExtensionBlock& block);
 void WriteBlock(CalibBlobWriteAccess& access, TofTempCorrCalibrationRefExtensionBlock& block);
+// The PSD block's array offsets (the first non-empty array at 104, 0 for an empty
+// one) and counts, and the HPC record's count and size field, are set here.
+void WriteBlock(CalibBlobWriteAccess& access, PSDCalibrationBlock& block);
+void WriteBlock(CalibBlobWriteAccess& access, HPCCalibrationBlock& block);
 
 // The largest count a u16 field holds; writers refuse more with std::invalid_argument.
 std::uint16_t checkedArrayCount(const std::vector<double>& values, const char* what);

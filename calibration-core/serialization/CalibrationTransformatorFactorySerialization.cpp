@@ -53,10 +53,14 @@ const BlobType kBlobTypes[] = {
     {2, true, &readAndMap<CAL::TOFCORRCalibrationRefBlock>},
     {3, false, &readAndMap<CAL::TOFCORRCalibrationBlock>},
     {4, true, &readAndMap<CAL::TOFCalibrationRefBlock>},
+    {6, false, &readAndMap<CAL::PSDCalibrationBlock>},
     {9, false, &readAndMap<CAL::TOF2CalibrationBlock>},
     {10, false, &readAndMap<CAL::Tof2TempCorrCalibrationBlock>},
     {11, true, &readAndMap<CAL::TOF2CalibrationRefBlock>},
     {12, true, &readAndMap<CAL::Tof2TempCorrCalibrationRefBlock>},
+    {257, false, &readAndMap<CAL::FTMSCalibrationBlock>},
+    {4097, false, &readAndMap<CAL::IonTrapCalibrationBlock>},
+    {4098, false, &readAndMap<CAL::LINEARCalibrationBlock>},
 };
 
 const BlobType* findBlobType(unsigned short id) {

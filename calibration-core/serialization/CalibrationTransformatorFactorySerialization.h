@@ -54,8 +54,13 @@ private:
     void DeserializeRefExtension(ReadAccess& access, const ICalibrationTransformatorPtr& transformator) const;
 
     ICalibrationTransformatorPtr DeserializeFromStringTOF(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringTOFTempComp(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringVindrel(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringFTMS(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringLinear(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2(std::istringstream& is) const;
     ICalibrationTransformatorPtr DeserializeFromStringTOF2TempComp(std::istringstream& is) const;
+    ICalibrationTransformatorPtr DeserializeFromStringPSD(std::istringstream& is) const;
 
     // The decorators the two forms can carry (high-precision correction, index
     // bounds); an empty result of decorateWithHPCRecord means no transformator.

@@ -1,31 +1,45 @@
 // Where the blob and text readers meet the decorators they can carry: the
-// high-precision correction and the index-bounds checker. Until those classes
-// join the system, a blob with an HPC record reads as no transformator (like a
-// type no model reads) and texts that carry either are refused.
+// high-precision correction (HPC record of a blob, HPC block of a text) and the
+// index-bounds checker of a text header.
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 
-#include "diagnostics/ThrowHelpers.h"
+#include "calibration-core/legacycalibration/CalibrationBlocks.h"
+#include "calibration-core/transformation/conversion/CCOConversionUtil.h"
+#include "calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 
-#include <stdexcept>
+#include <boost/make_shared.hpp>
+#include <boost/pointer_cast.hpp>
 
 namespace mivo { namespace calibration { namespace Transformation {
 
 ICalibrationTransformatorPtr
-CalibrationTransformatorFactorySerialization::decorateWithHPCRecord(ReadAccess&, const ICalibrationTransformatorPtr&) {
-    return ICalibrationTransformatorPtr();
+CalibrationTransformatorFactorySerialization::decorateWithHPCRecord(ReadAccess& access,
+                                                                    const ICalibrationTransformatorPtr& transformator) {
+    wyrlegacy::CALIBRATION::HPCCalibrationBlock record;
+    wyrlegacy::CALIBRATION::ReadBlock(access, record);
+    const ICalibrationTransformatorPtr decorator =
+        CCOConversionUtil::MapZOR2CCO(record, ICalibrationTransformatorFactoryPtr());
+    boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(decorator)->SetDecoratedTransformator(transformator);
+    return decorator;
 }
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::createHPCDecorator(
-    const ICalibrationTransformatorPtr&, const std::vector<double>&, double, double, double, double, bool) {
-    MIVO_THROW(std::runtime_error(
-        "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromString: failed to create "
-        "hpcTransformator"));
+    const ICalibrationTransformatorPtr& transformator, const std::vector<double>& coefficients, double c0, double c2,
+    double minMass, double maxMass, bool active) {
+    const auto decorator = boost::make_shared<CalibrationTransformatorHPC>(
+        transformator, boost::make_shared<CalibrationPolynomialHPC>(coefficients, c0, c2, minMass, maxMass));
+    decorator->SetHPCActive(active);
+    return decorator;
 }
 
-ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::createIndexBoundsChecker(double, double) {
-    MIVO_THROW(
-        std::runtime_error("mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromString: "
-                           "index-bounds checkers cannot be read by this build."));
+ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::createIndexBoundsChecker(double first,
+                                                                                                   double last) {
+    const auto checker = boost::make_shared<CalibrationTransformatorIndexBoundsChecker>();
+    checker->SetMinIndex(first);
+    checker->SetMaxIndex(last);
+    return checker;
 }
 
 }}} // namespace mivo::calibration::Transformation

@@ -10,6 +10,8 @@
 #include "calibration-core/transformation/ICalibrationSerializationTransformators.h"
 #include "calibration-core/transformation/ICalibrationTransformatorDecorator.h"
 #include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/policies/IndexRounding.h"
 #include "calibration-core/utilities/ICalibrationUtilities.h"
 #include "diagnostics/ThrowHelpers.h"
 
@@ -23,22 +25,10 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 namespace {
 
-const char* const kEmptyHPCBlock =
-    " V1.0CHPCData  Order 0 vCoeff V1.0VectorDouble 0  c2 0 c0 0 minMass 0 maxMass 0 bUse 0 endCHPCData ";
 const char* const kSerializer = "mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization::";
 const char* const kHPCReader =
     "mivo::calibration::CalibrationTransformatorFactorySerialization::DeserializeFromStringHPC: Hpc Deserialization "
     "failed: ";
-
-// (int)(value + 0.5), saturated where the sum leaves the int range or is not a number.
-int roundedIndex(double value) {
-    const double shifted = value + 0.5;
-    if (!(shifted > -2147483649.0))
-        return shifted != shifted ? 0 : std::numeric_limits<int>::min();
-    if (!(shifted < 2147483648.0))
-        return std::numeric_limits<int>::max();
-    return static_cast<int>(shifted);
-}
 
 [[noreturn]] void headerError() {
     MIVO_THROW(std::runtime_error(std::string(kSerializer) + "DeserializeFromString: Error in serialization string."));
@@ -71,9 +61,13 @@ HPCBlock readHPCBlock(std::istringstream& is) {
     if (token != "V1.0CHPCData")
         MIVO_THROW(std::runtime_error(std::string(kHPCReader) +
                                       "wrong version number. Should be 'V1.0CHPCData', but is " + token));
+    // The order is not used: the coefficient vector decides. It is an int, or
+    // 2^64 - 1 as the polynomial's own text writes it for no coefficients.
     std::string label;
+    std::string orderToken;
     int order = 0;
-    if (!(is >> label) || !readIntToken(is, order) || !(is >> label))
+    if (!(is >> label) || !(is >> orderToken) ||
+        !(parseIntToken(orderToken, order) || orderToken == "18446744073709551615") || !(is >> label))
         hpcSuffixError("");
     try {
         DeserializeVector(block.coefficients, is);
@@ -92,7 +86,8 @@ HPCBlock readHPCBlock(std::istringstream& is) {
     is >> end;
     if (end != "endCHPCData")
         hpcSuffixError(end);
-    block.hasPolynomial = order != 0;
+    // So a polynomial of one coefficient (order 0) is kept.
+    block.hasPolynomial = !block.coefficients.empty();
     return block;
 }
 
@@ -101,26 +96,19 @@ HPCBlock readHPCBlock(std::istringstream& is) {
 void SerializeTransformatorTemplate(const ICalibrationTransformatorConstPtr& transformator, std::string& text) {
     ICalibrationTransformatorPtr current = boost::const_pointer_cast<ICalibrationTransformator>(transformator);
     std::ostringstream os;
-    os << "V3.0CCalibrator " << current->GetCalibrationStrategy() << " 1 " << roundedIndex(current->GetIndexOffset())
+    os << "V3.0CCalibrator " << current->GetCalibrationStrategy() << " 1 " << roundToIndex(current->GetIndexOffset())
        << ' ';
-    if (const auto checker = boost::dynamic_pointer_cast<ICalibrationTransformatorIndexBoundsChecker>(current))
-        os << 1 << ' ' << roundedIndex(checker->GetMinIndex()) << ' ' << roundedIndex(checker->GetMaxIndex()) << ' ';
+    const ICalibrationUtilitiesPtr utilities = createCalibrationUtilities();
+    // An index checker anywhere in the chain carries its bounds in the header.
+    if (const auto checker = utilities->FindIndexBoundsChecker(current))
+        os << 1 << ' ' << roundToIndex(checker->GetMinIndex()) << ' ' << roundToIndex(checker->GetMaxIndex()) << ' ';
     else
         os << 0 << ' ' << std::numeric_limits<int>::min() << ' ' << std::numeric_limits<int>::max() << ' ';
-    const ICalibrationUtilitiesPtr utilities = createCalibrationUtilities();
-    if (!utilities->HasHPC(current)) {
-        os << kEmptyHPCBlock;
-    } else {
-        const ICalibrationTransformatorHPCPtr hpc = utilities->FindHPC(current);
-        const ICalibrationPolynomialHPCPtr polynomial = hpc->GetPolynomial();
-        const std::vector<double> coefficients = polynomial->GetCoefficients();
-        os << " V1.0CHPCData ";
-        os.precision(18);
-        os << " Order " << static_cast<std::uint64_t>(coefficients.size() - 1) << " vCoeff ";
-        SerializeVector(coefficients, os);
-        os << " c2 " << polynomial->GetC2() << " c0 " << polynomial->GetC0() << " minMass " << polynomial->GetMinMass()
-           << " maxMass " << polynomial->GetMaxMass() << " bUse " << (hpc->IsHPCActive() ? 1 : 0) << " endCHPCData ";
+    if (const ICalibrationTransformatorHPCPtr hpc = utilities->FindHPC(current)) {
+        WriteHPCBlock(*hpc->GetPolynomial(), hpc->IsHPCActive(), os);
         current = hpc->GetDecoratedTransformator();
+    } else {
+        WriteEmptyHPCBlock(os);
     }
     const auto face = boost::dynamic_pointer_cast<ICalibrationSerializationTransformators>(current);
     if (!face)

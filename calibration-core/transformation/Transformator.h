@@ -111,19 +111,20 @@ public:
     IMeasurementModeInfoPtr GetMeasurementModeInfo() const override { return calibration::Clone(m_modeInfo); }
 
     // The copy stays stored when the policy refuses it; the coefficients then
-    // keep their previous values.
+    // keep their previous values. The constants-setting hook gets the stored
+    // objects: the FTMS models' hook adjusts their own physical constants.
     void SetFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
         if (!constants)
             return;
         m_functional = calibration::Clone(constants);
-        m_constantsSetting(calibration::Clone(m_functional), calibration::Clone(m_physical));
+        m_constantsSetting(m_functional, m_physical);
         m_rawMass.UpdateFunctionalConstants(m_functional);
     }
     void SetPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
         if (!constants)
             return;
         m_physical = calibration::Clone(constants);
-        m_constantsSetting(calibration::Clone(m_functional), calibration::Clone(m_physical));
+        m_constantsSetting(m_functional, m_physical);
         m_rawIndex.UpdatePhysicalConstants(m_physical);
     }
     void SetMeasurementModeInfo(const IMeasurementModeInfoPtr& modeInfo) override {
@@ -239,19 +240,7 @@ public:
     }
 
     // The standard dump; what is missing is left out.
-    std::string ToString() const override {
-        std::ostringstream os;
-        os << Model::ClassName() << "[ " << this->GetSerializationPrefix() << "\n";
-        if (dynamic_cast<const typename Model::FunctionalConstantsInterface*>(m_functional.get()))
-            os << m_functional->ToString();
-        if (dynamic_cast<const typename Model::PhysicalConstantsInterface*>(m_physical.get()))
-            os << m_physical->ToString();
-        if (m_modeInfo)
-            os << m_modeInfo->ToString();
-        os << "\tIndex offset[" << m_rawIndex.indexOffset << "] " << "\n";
-        os << "\t]" << "\n";
-        return os.str();
-    }
+    std::string ToString() const override { return dump("\n\t]\n"); }
 
     // The standard data part: prefix, physical and functional constants' texts,
     // twice; the reader takes the first copy.
@@ -271,6 +260,21 @@ public:
     }
 
 protected:
+    // The dump up to "\tIndex offset[<offset>] ", then closing: the standard
+    // models close with "\n\t]\n", the ion-trap and FTMS models otherwise.
+    std::string dump(const char* closing) const {
+        std::ostringstream os;
+        os << Model::ClassName() << "[ " << this->GetSerializationPrefix() << "\n";
+        if (dynamic_cast<const typename Model::FunctionalConstantsInterface*>(m_functional.get()))
+            os << m_functional->ToString();
+        if (dynamic_cast<const typename Model::PhysicalConstantsInterface*>(m_physical.get()))
+            os << m_physical->ToString();
+        if (m_modeInfo)
+            os << m_modeInfo->ToString();
+        os << "\tIndex offset[" << m_rawIndex.indexOffset << "] " << closing;
+        return os.str();
+    }
+
     Transformator(const ICalibrationConstantsFunctionalPtr& functional,
                   const ICalibrationConstantsPhysicalPtr& physical) {
         SetFunctionalConstants(functional);

@@ -2,6 +2,9 @@
 // ICalibrationTransformatorDecorator down to the first object that is none.
 #include "calibration-core/utilities/CalibrationUtilities.h"
 
+#include "calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.h"
+#include "calibration-core/transformation/decorators/CalibrationTransformatorRawBoundsChecker.h"
+
 #include <boost/make_shared.hpp>
 #include <boost/math/special_functions/gamma.hpp>
 #include <boost/pointer_cast.hpp>
@@ -51,6 +54,18 @@ ICalibrationTransformatorPtr remove(const ICalibrationTransformatorPtr& transfor
         current = inner(current);
     }
     return transformator;
+}
+
+// The found checker with both bounds set in place, or a new Checker around a deep copy of the chain.
+template <class Checker, class Face>
+ICalibrationTransformatorPtr setBounds(const boost::shared_ptr<Face>& found, const ICalibrationTransformatorPtr& chain,
+                                       double lower, double upper, void (Face::*setLower)(const double&),
+                                       void (Face::*setUpper)(const double&)) {
+    if (!found)
+        return boost::make_shared<Checker>(chain, lower, upper);
+    ((*found).*setLower)(lower);
+    ((*found).*setUpper)(upper);
+    return boost::dynamic_pointer_cast<ICalibrationTransformator>(found);
 }
 
 enum class ErrorKind { Absolute, AbsoluteWhereReferenced, Ppm };
@@ -158,6 +173,13 @@ double CalibrationUtilities::GetMassErrorStdDevPpm(ICalibrationTransformatorPtr 
     return plainDeviation(transformator, raws, references, ErrorKind::Ppm);
 }
 
+ICalibrationTransformatorPtr CalibrationUtilities::SetRawBounds(ICalibrationTransformatorPtr transformator,
+                                                              double minRaw, double maxRaw) {
+    return setBounds<Transformation::CalibrationTransformatorRawBoundsChecker>(
+        FindRawBoundsChecker(transformator), transformator, minRaw, maxRaw,
+        &ICalibrationTransformatorRawBoundsChecker::SetMinRaw, &ICalibrationTransformatorRawBoundsChecker::SetMaxRaw);
+}
+
 bool CalibrationUtilities::GetRawBounds(ICalibrationTransformatorPtr transformator, double& minRaw, double& maxRaw) {
     const auto checker = FindRawBoundsChecker(transformator);
     if (!checker)
@@ -178,6 +200,19 @@ CalibrationUtilities::FindRawBoundsChecker(ICalibrationTransformatorPtr transfor
 
 ICalibrationTransformatorPtr CalibrationUtilities::RemoveRawBoundsChecker(ICalibrationTransformatorPtr transformator) {
     return remove<ICalibrationTransformatorRawBoundsChecker>(transformator);
+}
+
+ICalibrationTransformatorPtr CalibrationUtilities::SetIndexBounds(ICalibrationTransformatorPtr transformator, int first,
+                                                                int last) {
+    return SetIndexBounds(transformator, static_cast<double>(first), static_cast<double>(last));
+}
+
+ICalibrationTransformatorPtr CalibrationUtilities::SetIndexBounds(ICalibrationTransformatorPtr transformator,
+                                                                double first, double last) {
+    return setBounds<Transformation::CalibrationTransformatorIndexBoundsChecker>(
+        FindIndexBoundsChecker(transformator), transformator, first, last,
+        &ICalibrationTransformatorIndexBoundsChecker::SetMinIndex,
+        &ICalibrationTransformatorIndexBoundsChecker::SetMaxIndex);
 }
 
 bool CalibrationUtilities::GetIndexBounds(ICalibrationTransformatorPtr transformator, int& first, int& last) {

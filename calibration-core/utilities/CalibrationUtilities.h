@@ -1,5 +1,4 @@
-// The one implementation of the calibration utilities. SetRawBounds and
-// SetIndexBounds need the checker classes and join with them.
+// The one implementation of the calibration utilities.
 #pragma once
 
 #include "calibration-core/utilities/ICalibrationUtilities.h"
@@ -26,11 +25,17 @@ public:
     double GetMassErrorStdDevPpm(ICalibrationTransformatorPtr transformator, const Values& raws,
                                  const Values& references) override;
 
+    ICalibrationTransformatorPtr SetRawBounds(ICalibrationTransformatorPtr transformator, double minRaw,
+                                              double maxRaw) override;
     bool GetRawBounds(ICalibrationTransformatorPtr transformator, double& minRaw, double& maxRaw) override;
     bool HasRawBoundsChecker(ICalibrationTransformatorPtr transformator) override;
     ICalibrationTransformatorRawBoundsCheckerPtr
     FindRawBoundsChecker(ICalibrationTransformatorPtr transformator) override;
     ICalibrationTransformatorPtr RemoveRawBoundsChecker(ICalibrationTransformatorPtr transformator) override;
+    ICalibrationTransformatorPtr SetIndexBounds(ICalibrationTransformatorPtr transformator, int first,
+                                                int last) override;
+    ICalibrationTransformatorPtr SetIndexBounds(ICalibrationTransformatorPtr transformator, double first,
+                                                double last) override;
     bool GetIndexBounds(ICalibrationTransformatorPtr transformator, int& first, int& last) override;
     bool GetIndexBounds(ICalibrationTransformatorPtr transformator, double& first, double& last) override;
     bool HasIndexBoundsChecker(ICalibrationTransformatorPtr transformator) override;

@@ -30,11 +30,19 @@ public:
                                                  const Values& references, unsigned int k) = 0;
     virtual double GetMassErrorStdDevPpm(ICalibrationTransformatorPtr transformator, const Values& raws,
                                          const Values& references) = 0;
+    // The chain's checker with both bounds set in place (decorators outside it are
+    // not part of the result), or a new checker around a deep copy of the chain.
+    virtual ICalibrationTransformatorPtr SetRawBounds(ICalibrationTransformatorPtr transformator, double minRaw,
+                                                      double maxRaw) = 0;
+    virtual ICalibrationTransformatorPtr RemoveRawBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
     virtual bool GetRawBounds(ICalibrationTransformatorPtr transformator, double& minRaw, double& maxRaw) = 0;
     virtual bool HasRawBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
     virtual ICalibrationTransformatorRawBoundsCheckerPtr
     FindRawBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
-    virtual ICalibrationTransformatorPtr RemoveRawBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;
+    virtual ICalibrationTransformatorPtr SetIndexBounds(ICalibrationTransformatorPtr transformator, int first,
+                                                        int last) = 0;
+    virtual ICalibrationTransformatorPtr SetIndexBounds(ICalibrationTransformatorPtr transformator, double first,
+                                                        double last) = 0;
     virtual bool GetIndexBounds(ICalibrationTransformatorPtr transformator, int& first, int& last) = 0;
     virtual bool GetIndexBounds(ICalibrationTransformatorPtr transformator, double& first, double& last) = 0;
     virtual bool HasIndexBoundsChecker(ICalibrationTransformatorPtr transformator) = 0;

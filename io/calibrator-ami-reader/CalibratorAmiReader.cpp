@@ -1,38 +1,42 @@
-// The re-calibration file reader, so far only the checks of the file's presence that
-// come before its contents are read; the organizer of the file's records is still to
-// be built.
+// The re-calibration file reader: the file's envelope, its blob read as one object
+// stream into the calibration organizer, and the per-spectrum question to the organizer.
 #include "io/calibrator-ami-reader/CalibratorAmiReader.h"
 
 #include "diagnostics/ThrowHelpers.h"
+#include "io/calibrator-ami-reader/CalibratorDataFile.h"
+#include "io/calibrator-ami-reader/DataFileCalibrationOrganizer.h"
 
-#include <boost/filesystem/operations.hpp>
-
-#include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace mivo { namespace io {
 
-CalibratorAmiReader::CalibratorAmiReader() = default;
+CalibratorAmiReader::CalibratorAmiReader() : CalibratorAmiReader(calibrationCoreServices()) {}
+
+CalibratorAmiReader::CalibratorAmiReader(TransformatorServicesPtr services)
+    : services_(std::move(services)), organizer_(new CDataFileCalibrationOrganizer(services_)) {}
+
 CalibratorAmiReader::~CalibratorAmiReader() = default;
 
 bool CalibratorAmiReader::open(const boost::filesystem::path& path) {
-    opened_ = false;
-    boost::system::error_code ec;
-    if (!boost::filesystem::is_regular_file(path, ec))
+    organizer_->Reset();
+    CCalibratorDataFile file;
+    if (!file.Open(path))
         return false;
-    std::ifstream file(path.string(), std::ios::binary);
-    if (!file)
+    if (file.GetVersion() == 1)
+        MIVO_THROW(std::runtime_error("Untested code path."));
+    if (file.GetVersion() != 2)
         return false;
-    MIVO_THROW(std::runtime_error("Calibration source \"Calibrator.ami\" is not supported yet: " + path.string() +
-                                  " cannot be read; open the analysis with the raw calibration to use the "
-                                  "calibration of the raw files."));
+    std::vector<unsigned char> blob;
+    file.ReadBlob(blob);
+    AmiObjectStream in(blob.data(), blob.size(), *services_);
+    organizer_->ExtractFromBlob(in);
+    return true;
 }
 
-bool CalibratorAmiReader::getCalibrator(uint64_t, EPolarity,
-                                        boost::shared_ptr<mivo::calibration::ICalibrationTransformator>&) const {
-    if (!opened_)
-        MIVO_THROW(std::runtime_error("No Calibrator.ami opened."));
-    return false;
+bool CalibratorAmiReader::getCalibrator(uint64_t spectrum, EPolarity polarity,
+                                        boost::shared_ptr<mivo::calibration::ICalibrationTransformator>& trafo) const {
+    return organizer_->GetCalibrator(spectrum, static_cast<io::EPolarity>(polarity), CMSMSInfo::EMSMSType(0), trafo);
 }
 
 }} // namespace mivo::io

@@ -504,7 +504,14 @@ void CacheGenerator::Impl::populateReferenceTransformators(
         ++number;
         std::vector<unsigned char> blob(block->data.begin(), block->data.end());
         RefTrafoMap::Entry entry;
-        entry.transformator = deserialize_(blob);
+        // A damaged reference loses only the ranges it would give; the spectra keep their own calibrations.
+        try {
+            entry.transformator = deserialize_(blob);
+        } catch (const std::exception& e) {
+            LogRecord(logger, Level::WARN) << "Skipping reference calibration #" << number
+                                           << " of the analysis header: " << e.what();
+            continue;
+        }
         // A reference no model can read, or one without its measurement mode, cannot be keyed.
         if (!entry.transformator) {
             LogRecord(logger, Level::WARN) << "Skipping reference calibration #" << number

@@ -17,6 +17,7 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/thread/mutex.hpp>
 
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,17 @@ using logging::LogRecord;
 namespace {
 
 boost::mutex blobReaderMutex;
+
+// The reader of "Calibrator.ami" is not wired into the analysis yet: a readable file is
+// refused, so that an analysis never silently loses its re-calibration.
+void refuseUnwiredCalibratorAmi(const boost::filesystem::path& path) {
+    boost::system::error_code ec;
+    if (!boost::filesystem::is_regular_file(path, ec) || !std::ifstream(path.string(), std::ios::binary))
+        return;
+    MIVO_THROW(std::runtime_error("Calibration source \"Calibrator.ami\" is not supported yet: " + path.string() +
+                                  " cannot be read; open the analysis with the raw calibration to use the "
+                                  "calibration of the raw files."));
+}
 TransformatorBlobReader& blobReaderForTests() {
     static TransformatorBlobReader reader;
     return reader;
@@ -95,6 +107,7 @@ void VanteqImpl::initCalibrationReader() {
         const boost::filesystem::path amiPath = analysisDir / "Calibrator.ami";
         boost::system::error_code ec;
         if (boost::filesystem::exists(amiPath, ec)) {
+            refuseUnwiredCalibratorAmi(amiPath);
             std::unique_ptr<CalibratorAmiReader> ami(new CalibratorAmiReader());
             if (!ami->open(amiPath))
                 MIVO_THROW(std::runtime_error("Couldn't open AMI file " + amiPath.string()));

@@ -5,6 +5,7 @@
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
+#include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 
 #include "tests/support/ErrorText.h"
@@ -146,8 +147,9 @@ TEST_F(BlobFormatTest, FramingErrorsGiveTheirTexts) {
               "Expected 53153 but m_Data.stHeader.usMagicNumber = 0",
               readError(refBlock + extensionHead(0xBFAC, 0) + zeros(28)));
     EXPECT_TRUE(serializer.DeserializeFromBlob(refBlock));
-    // Without an HPC decorator in this build, a corrected calibration is one no model reads.
-    EXPECT_FALSE(serializer.DeserializeFromBlob(head(1, 1) + zeros(40) + zeros(40)));
+    // An HPC record without coefficients: the decorator is transparent.
+    EXPECT_TRUE(boost::dynamic_pointer_cast<cal::ICalibrationTransformatorHPC>(
+        serializer.DeserializeFromBlob(head(1, 1) + zeros(40) + zeros(40))));
 }
 
 TEST_F(BlobFormatTest, ReferenceBlobCarriesTheKeyAndLeavesTheCallersTransformatorAlone) {

@@ -1,9 +1,13 @@
 // Mass errors and their standard deviations, and the walks of a decorator
-// chain, through test-side decorators.
-#include "StubDecorators.h"
+// chain of real decorators over a test model.
+#include "StandInModels.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
+#include "calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.h"
+#include "calibration-core/transformation/decorators/CalibrationTransformatorRawBoundsChecker.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/temperature_compensation.h"
 #include "calibration-core/utilities/CalibrationUtilities.h"
 
@@ -16,9 +20,9 @@
 
 namespace cal = mivo::calibration;
 using mivo::test::BlockWritingTransformator;
-using mivo::test::StubHPC;
-using mivo::test::StubIndexBounds;
-using mivo::test::StubRawBounds;
+typedef cal::Transformation::CalibrationTransformatorHPC HPC;
+typedef cal::Transformation::CalibrationTransformatorRawBoundsChecker RawBounds;
+typedef cal::Transformation::CalibrationTransformatorIndexBoundsChecker IndexBounds;
 
 namespace {
 
@@ -40,6 +44,20 @@ public:
 };
 
 cal::ICalibrationTransformatorPtr base() { return boost::make_shared<ShiftModel>(); }
+
+// c0 0.5, c2 2.5 on [100, 200].
+boost::shared_ptr<HPC> hpcOver(const cal::ICalibrationTransformatorPtr& inner, const std::vector<double>& coefficients) {
+    return boost::make_shared<HPC>(
+        inner, boost::make_shared<cal::Transformation::CalibrationPolynomialHPC>(coefficients, 0.5, 2.5, 100.0, 200.0));
+}
+
+// The decorators copy the transformator they are built with; linking shares it, so a chain keeps its parts.
+template <class Decorator>
+boost::shared_ptr<Decorator> linked(const boost::shared_ptr<Decorator>& decorator,
+                                    const cal::ICalibrationTransformatorPtr& inner) {
+    decorator->SetDecoratedTransformator(inner);
+    return decorator;
+}
 
 TEST(CalibrationUtilitiesTest, MassErrorsInPpm) {
     const auto utilities = cal::createCalibrationUtilities();
@@ -91,11 +109,11 @@ TEST(CalibrationUtilitiesTest, BiasFactorIsAGammaRatioThatStaysFiniteForAnyCount
 TEST(CalibrationUtilitiesTest, FindGetAndRemoveActOnTheOutermostDecoratorOfItsKind) {
     const auto utilities = cal::createCalibrationUtilities();
     const auto inner = base();
-    const auto hpc = boost::make_shared<StubHPC>(inner, std::vector<double>{1, 2});
-    const auto innerChecker = boost::make_shared<StubRawBounds>(hpc, 1, 2);
-    const auto outerChecker = boost::make_shared<StubRawBounds>(innerChecker, 10, 20);
+    const auto hpc = linked(hpcOver(base(), {1, 2}), inner);
+    const auto innerChecker = linked(boost::make_shared<RawBounds>(base(), 1, 2), hpc);
+    const auto outerChecker = linked(boost::make_shared<RawBounds>(base(), 10, 20), innerChecker);
     EXPECT_TRUE(utilities->HasHPC(outerChecker));
-    EXPECT_EQ(hpc.get(), dynamic_cast<StubHPC*>(utilities->GetHPC(outerChecker).get()));
+    EXPECT_EQ(hpc.get(), dynamic_cast<HPC*>(utilities->GetHPC(outerChecker).get()));
     double lo = 0, hi = 0;
     ASSERT_TRUE(utilities->GetRawBounds(outerChecker, lo, hi));
     EXPECT_EQ(10, lo);
@@ -112,28 +130,27 @@ TEST(CalibrationUtilitiesTest, FindGetAndRemoveActOnTheOutermostDecoratorOfItsKi
     EXPECT_EQ(inner.get(), utilities->RemoveHPC(hpc).get());
     EXPECT_EQ(inner.get(), hpc->GetDecoratedTransformator().get());
 
-    const auto index = boost::make_shared<StubIndexBounds>(inner, -0.5, 99.9);
+    const auto index = boost::make_shared<IndexBounds>(inner, -0.5, 99.9);
     int first = 7, last = 7;
     ASSERT_TRUE(utilities->GetIndexBounds(index, first, last));
     EXPECT_EQ(0, first);
     EXPECT_EQ(99, last);
 }
 
-TEST(CalibrationUtilitiesTest, TextHeaderCarriesTheOutermostIndexBoundsAndTheHPCBlock) {
-    const auto index = boost::make_shared<StubIndexBounds>(
-        boost::make_shared<StubHPC>(base(), std::vector<double>{0.25, 1}), 10.0, 500.4);
+TEST(CalibrationUtilitiesTest, TextHeaderCarriesTheChainsIndexBoundsAndTheHPCBlock) {
+    const auto index = boost::make_shared<IndexBounds>(hpcOver(base(), {0.25, 1}), 10.0, 500.4);
     std::string text;
     cal::Transformation::SerializeTransformatorTemplate(index, text);
     EXPECT_EQ("V3.0CCalibrator 1 1 0 1 10 500  V1.0CHPCData  Order 1 vCoeff V1.0VectorDouble 2 0.25 1  c2 2.5 c0 0.5 "
               "minMass 100 maxMass 200 bUse 1 endCHPCData V3.0CTOFCalibrationConstants",
               text.substr(0, text.find("Constants") + 9));
 
-    const auto hpcOutside =
-        boost::make_shared<StubHPC>(boost::make_shared<StubIndexBounds>(base(), 1, 2), std::vector<double>{1, 2});
+    // Under the HPC decorator too.
+    const auto hpcOutside = hpcOver(boost::make_shared<IndexBounds>(base(), 1, 2), {1, 2});
     cal::Transformation::SerializeTransformatorTemplate(hpcOutside, text);
-    EXPECT_EQ(0u, text.find("V3.0CCalibrator 1 1 0 0 -2147483648 2147483647  V1.0CHPCData  Order 1"));
+    EXPECT_EQ(0u, text.find("V3.0CCalibrator 1 1 0 1 1 2  V1.0CHPCData  Order 1"));
 
-    const auto raw = boost::make_shared<StubRawBounds>(base(), 1, 2);
+    const auto raw = boost::make_shared<RawBounds>(base(), 1, 2);
     cal::Transformation::SerializeTransformatorTemplate(raw, text);
     EXPECT_EQ(0u, text.find("V3.0CCalibrator 1 1 0 0 -2147483648 2147483647  V1.0CHPCData  Order 0"));
 }
@@ -142,11 +159,12 @@ TEST(CalibrationUtilitiesTest, BlobOfAnHPCChainHasItsFlagAndExtensionParameterLo
     cal::Transformation::CalibrationTransformatorFactorySerialization serializer(
         boost::make_shared<mivo::test::RecordingFactory>());
     std::vector<unsigned char> blob;
-    serializer.SerializeToBlob(boost::make_shared<StubRawBounds>(base(), 1, 2), blob);
+    serializer.SerializeToBlob(boost::make_shared<RawBounds>(base(), 1, 2), blob);
     EXPECT_EQ(68u, blob.size());
     EXPECT_EQ(0, blob[2]);
-    serializer.SerializeToBlob(boost::make_shared<StubHPC>(base(), std::vector<double>{1}), blob);
+    serializer.SerializeToBlob(hpcOver(base(), {1}), blob);
     EXPECT_EQ(1, blob[2]);
+    EXPECT_EQ(4u + 40u + 40u + 8u + 24u, blob.size());
 }
 
 TEST(AddTemperatureCompensationInfoTest, HPCDecoratorsAreLookedThroughForTOF1AndRefusedForTOF2) {
@@ -155,7 +173,7 @@ TEST(AddTemperatureCompensationInfoTest, HPCDecoratorsAreLookedThroughForTOF1And
     info.mode = cal::ICalibrationConstantsFunctionalTemperatureCompensation::TEMPERATURES_MEASURED;
     const auto tof1 = boost::make_shared<BlockWritingTransformator>(cal::createConstantsFunctionalTOF1(1, 2e11, 0.5),
                                                                     cal::createConstantsPhysicalTOF());
-    const auto hpc = boost::make_shared<StubHPC>(tof1, std::vector<double>{1, 2});
+    const auto hpc = hpcOver(tof1, {1, 2});
     hpc->SetHPCActive(false);
     const auto result = cal::addTemperatureCompensationInfo(hpc, info);
     const auto resultHPC = boost::dynamic_pointer_cast<cal::ICalibrationTransformatorHPC>(result);
@@ -166,10 +184,9 @@ TEST(AddTemperatureCompensationInfoTest, HPCDecoratorsAreLookedThroughForTOF1And
     EXPECT_FALSE(boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalTemperatureCompensation>(
         tof1->GetFunctionalConstants()));
 
-    const auto hpcTOF2 =
-        boost::make_shared<StubHPC>(boost::make_shared<BlockWritingTransformator>(cal::createConstantsFunctionalTOF2(),
-                                                                                  cal::createConstantsPhysicalTOF()),
-                                    std::vector<double>{1, 2});
+    const auto hpcTOF2 = hpcOver(boost::make_shared<BlockWritingTransformator>(cal::createConstantsFunctionalTOF2(),
+                                                                             cal::createConstantsPhysicalTOF()),
+                                 {1, 2});
     try {
         cal::addTemperatureCompensationInfo(hpcTOF2, info);
         ADD_FAILURE();

@@ -115,12 +115,6 @@ TEST(TOFModelSerialization, EveryModelRoundTripsThroughTextAndBlob) {
 
         std::string text;
         serializer.SerializeToString(c.model, text);
-        if (c.model->GetCalibrationStrategy() == 9) {
-            // The temperature-compensated TOF text has no reader.
-            EXPECT_EQ("Calibration deserialization failed: unknown calibration strategy: 9",
-                      mivo::test::errorTextOf<std::runtime_error>([&] { serializer.DeserializeFromString(text); }));
-            continue;
-        }
         const auto fromText = serializer.DeserializeFromString(text);
         EXPECT_EQ(typeid(*c.model), typeid(*fromText)) << c.name;
         EXPECT_EQ(2.0, fromText->GetIndexOffset()) << c.name;

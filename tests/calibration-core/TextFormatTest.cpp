@@ -95,7 +95,7 @@ TEST_F(TextFormatTest, TOFSectionsOfEveryVersionAndTheirErrors) {
               "'V1.0CTOFCalibrationConstants', 'V2.0CTOFCalibrationConstants', 'V3.0CTOFCalibrationConstants', but "
               "read 'V1.0CTOF2CalibrationConstants'.",
               readError("V1.0CCalibrator 1 1 V1.0CTOF2CalibrationConstants 0 1 0 1 0 0"));
-    for (int strategy : {9, 5, 8, 11, 14, 0, -1})
+    for (int strategy : {5, 8, 11, 14, 0, -1})
         EXPECT_EQ("Calibration deserialization failed: unknown calibration strategy: " + std::to_string(strategy),
                   readError("V1.0CCalibrator " + std::to_string(strategy) + " 1 " + kTOFData));
 }

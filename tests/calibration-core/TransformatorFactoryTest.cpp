@@ -1,11 +1,12 @@
 // The factory's dispatch by constants interfaces, its choice of model from the
 // coefficients, and its error texts.
 #include "StandInModels.h"
-#include "StubDecorators.h"
 
 #include "tests/support/ErrorText.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/transformation/CalibrationPolynomialSimple.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -166,11 +167,13 @@ TEST(TransformatorFactoryTest, DecorationNeedsAnHPCOrPSDPolynomialAndBuildsTheMo
     EXPECT_EQ(1, factory.choices);
     EXPECT_EQ(unknown, mivo::test::errorTextOf<std::invalid_argument>([&] {
                   factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
-                                              boost::make_shared<mivo::test::StubPolynomial>());
+                                              // a polynomial of neither correction kind
+                                              boost::make_shared<cal::Transformation::CalibrationPolynomialSimple>());
               }));
     EXPECT_EQ(0, factory.decorations);
     factory.createTransformator(cal::createConstantsFunctionalTOF1(), cal::createConstantsPhysicalTOF(),
-                                boost::make_shared<mivo::test::StubHPCPolynomial>(std::vector<double>{1}));
+                                boost::make_shared<cal::Transformation::CalibrationPolynomialHPC>(
+                                    std::vector<double>{1}, 0.0, 0.0, 100.0, 200.0));
     EXPECT_EQ(1, factory.decorations);
 }
 

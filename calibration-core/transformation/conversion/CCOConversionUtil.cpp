@@ -1,12 +1,21 @@
 // Field-by-field mapping of the TOF1 and TOF2 blocks (plain, reference,
-// temperature-corrected) and the extension blocks to and from calibration
-// objects. Reference keys carry the MS/MS level before the scan mode.
+// temperature-corrected), the ion-trap, linear, FTMS and PSD blocks, the HPC
+// record and the extension blocks to and from calibration objects. Reference keys carry the MS/MS level before the scan mode.
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/serialization/NumberText.h"
+#include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
+#include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
+#include "calibration-core/transformation/psd/CalibrationTransformatorPSD.h"
 #include "diagnostics/ThrowHelpers.h"
+#include "logger/LogRecord.h"
+#include "logger/Logger.h"
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
@@ -425,6 +434,232 @@ void CCOConversionUtil::MapTOFPhysicalConstants2ZOR(const ICalibrationConstantsP
     block.setF64(TOFCalibrationBlock::C0, 0.0);
     block.setF64(TOFCalibrationBlock::C1, 1.0);
     block.setF64(TOFCalibrationBlock::C2, 0.0);
+}
+
+// ---- post-source-decay block and high-precision record ----
+
+namespace {
+
+const char* const kPSDWriter = "CCOConversionUtil::MapCCO2ZOR: ";
+
+std::int32_t blockArgument(double argument) {
+    int value = 0;
+    if (!truncateToInt(argument, value))
+        invalid(std::string(kPSDWriter) + "PSD argument range does not fit the block");
+    return value;
+}
+
+} // namespace
+
+ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const PSDCalibrationBlock& block,
+                                                           ICalibrationTransformatorFactoryPtr factory) {
+    typedef PSDCalibrationBlock::Head H;
+    const ICalibrationTransformatorPtr base = tofFromBlock(block.head, factory);
+    ICalibrationPolynomialPSDPtr polynomial;
+    const std::uint32_t mode = block.head.u32(H::MODE);
+    if (mode == 1)
+        MIVO_THROW(std::runtime_error("CCOConversionUtil::MapZOR2CCO: classic psd mode (mode 1) is not supported any more."));
+    if (mode == 2) {
+        polynomial = boost::make_shared<Transformation::CalibrationPolynomialPSDFAST>(
+            block.spc, block.ocp, block.head.f64(H::U_REF_FULL), block.head.f64(H::U_SEGMENT),
+            block.head.f64(H::PARENT_MASS), block.head.f64(H::CALIBRATION_MASS),
+            static_cast<double>(block.head.i32(H::MIN_ARG)), static_cast<double>(block.head.i32(H::MAX_ARG)));
+    } else {
+        const logging::Logger logger = logging::Logger::getLogger("mivo.calibration_core.CCOConversionUtil");
+        logging::LogRecord(logger, logging::Level::WARN)
+            << "CCOConversionUtil::MapZOR2CCO: unknown psd mode " << mode << "; the PSD correction is left out.";
+    }
+    return boost::make_shared<Transformation::CalibrationTransformatorPSD>(base, polynomial);
+}
+
+ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const HPCCalibrationBlock& block,
+                                                           ICalibrationTransformatorFactoryPtr) {
+    typedef HPCCalibrationBlock::Head H;
+    const ICalibrationPolynomialHPCPtr polynomial = boost::make_shared<Transformation::CalibrationPolynomialHPC>(
+        block.coefficients, block.head.f64(H::C0), block.head.f64(H::C2), block.head.f64(H::MIN_MASS),
+        block.head.f64(H::MAX_MASS));
+    const auto decorator = boost::make_shared<Transformation::CalibrationTransformatorHPC>(polynomial);
+    decorator->SetHPCActive(block.head.u8(H::USE) != 0);
+    return decorator;
+}
+
+void CCOConversionUtil::MapCCO2ZOR(PSDCalibrationBlock& block, ICalibrationTransformatorConstPtr transformator) {
+    typedef PSDCalibrationBlock::Head H;
+    const auto psd = boost::dynamic_pointer_cast<const ICalibrationTransformatorPSD>(transformator);
+    const int mode = psd ? psd->GetPSDMode() : 0;
+    if (mode == 1)
+        invalid(std::string(kPSDWriter) + "psd classic mode is not supported.");
+    const auto polynomial =
+        psd ? boost::dynamic_pointer_cast<ICalibrationPolynomialPSDFAST>(psd->GetPolynomial())
+            : ICalibrationPolynomialPSDFASTPtr();
+    if (mode != 2 || !polynomial)
+        invalid(std::string(kPSDWriter) + "Invalid PSD Mode: psd fast - MODE_SPCOCP (2) is valid");
+    block.spc = polynomial->GetSpcCoefficients();
+    block.ocp = polynomial->GetOcpCoefficients();
+    block.first.clear();
+    block.head.setF64(H::CALIBRATION_MASS, polynomial->GetCalibrationMass());
+    block.head.setF64(H::U_REF_FULL, polynomial->GetURefFull());
+    block.head.setF64(H::U_SEGMENT, polynomial->GetUSegment());
+    block.head.setF64(H::PARENT_MASS, polynomial->GetParentMass());
+    block.head.setI32(H::MIN_ARG, blockArgument(polynomial->GetMinArg()));
+    block.head.setI32(H::MAX_ARG, blockArgument(polynomial->GetMaxArg()));
+    fillTOF(block.head, psd->GetDecoratedTransformator());
+    block.head.setU32(H::MODE, 2);
+}
+
+void CCOConversionUtil::MapCCO2ZOR(HPCCalibrationBlock& block, ICalibrationTransformatorConstPtr transformator) {
+    typedef HPCCalibrationBlock::Head H;
+    const auto hpc = boost::dynamic_pointer_cast<const ICalibrationTransformatorHPC>(transformator);
+    if (!hpc)
+        invalid("CCOConversionUtil::MapCCO2ZOR: transformator is not an HPC decorator");
+    const ICalibrationPolynomialHPCPtr polynomial = hpc->GetPolynomial();
+    block.coefficients = polynomial->GetCoefficients();
+    block.head.setF64(H::C2, polynomial->GetC2());
+    block.head.setF64(H::C0, polynomial->GetC0());
+    block.head.setF64(H::MIN_MASS, polynomial->GetMinMass());
+    block.head.setF64(H::MAX_MASS, polynomial->GetMaxMass());
+    block.head.setU8(H::USE, hpc->IsHPCActive() ? 1 : 0);
+}
+
+// ---- ion-trap, linear and FTMS blocks ----
+
+ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const IonTrapCalibrationBlock& block,
+                                                           ICalibrationTransformatorFactoryPtr factory) {
+    typedef IonTrapCalibrationBlock B;
+    const ICalibrationConstantsFunctionalVindrelPtr functional = createConstantsFunctionalVindrel();
+    functional->SetC0(block.f64(B::C0));
+    functional->SetC1(block.f64(B::C1));
+    functional->SetC2(block.f64(B::C2));
+    const ICalibrationConstantsPhysicalVindrelPtr physical = createConstantsPhysicalVindrel();
+    physical->SetBeginRawMass(block.f64(B::BEGIN_RAW_MASS));
+    physical->SetMeasurementsPerRawMass(block.f64(B::MEASUREMENTS_PER_RAW_MASS));
+    return orNewFactory(factory)->createTransformator(functional, physical);
+}
+
+ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const LINEARCalibrationBlock& block,
+                                                           ICalibrationTransformatorFactoryPtr /*factory*/) {
+    const ICalibrationConstantsFunctionalLinearPtr functional = createConstantsFunctionalLinear();
+    functional->SetC0(block.f64(LINEARCalibrationBlock::C0));
+    functional->SetC1(block.f64(LINEARCalibrationBlock::C1));
+    return boost::make_shared<Transformation::CalibrationTransformatorLinear>(functional,
+                                                                              createConstantsPhysicalLinear());
+}
+
+ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const FTMSCalibrationBlock& block,
+                                                           ICalibrationTransformatorFactoryPtr factory) {
+    typedef FTMSCalibrationBlock B;
+    const ICalibrationConstantsPhysicalFTMSPtr physical = createConstantsPhysicalFTMS();
+    if (!physical)
+        invalid("CCOConversionUtil::MapZOR2CCO( const FTMSCalibrationBlock& constantsZOR, "
+                "ICalibrationTransformatorFactoryPtr transformerFactory ): failed to create physConsts object");
+    const int calibMode = block.i32(B::CALIB_MODE);
+    static const logging::Logger logger = logging::Logger::getLogger("mivo.calibration_core.CCOConversionUtil.MapZOR2CCO");
+    logging::LogRecord(logger, logging::Level::TRACE) << "Mapping FTMS calibration constants CalibMode " << calibMode;
+    ICalibrationConstantsFunctionalFTMSPtr functional;
+    switch (calibMode) {
+    case 0:
+    case 4:
+        functional = createConstantsFunctionalFTMS04(block.f64(B::BETA), block.f64(B::FREQ_HIGH));
+        break;
+    case 1:
+    case 5: {
+        const ICalibrationConstantsFunctionalFTMS1356Ptr quadratic = createConstantsFunctionalFTMS1356(
+            block.f64(B::ALPHA), block.f64(B::BETA), block.f64(B::FREQ_HIGH), calibMode);
+        quadratic->SetQuadraticFlag(block.i32(B::QUADRATIC_FLAG) != 0);
+        functional = quadratic;
+        break;
+    }
+    case 2:
+        MIVO_THROW(std::runtime_error("MapZOR2CCO: CalibMode 2 not implemented."));
+    case 3:
+    case 6:
+        MIVO_THROW(std::runtime_error("MapZOR2CCO: CalibMode 3 and 6 not implemented."));
+    default:
+        invalid("Invalid FTMS Mode: 0, 1, 2, 3, 4, 5 and 6 are possible, got " + std::to_string(calibMode));
+    }
+    physical->SetSize(block.i32(B::SIZE_FIELD));
+    physical->SetFreqLow(block.f64(B::FREQ_LOW));
+    physical->SetFreqWidth(block.f64(B::FREQ_WIDTH));
+    functional->SetCalibMode(calibMode);
+    functional->SetFtmsRawMode(block.i32(B::FTMS_RAW_MODE));
+    return orNewFactory(factory)->createTransformator(functional, physical);
+}
+
+void CCOConversionUtil::MapCCO2ZOR(IonTrapCalibrationBlock& block, ICalibrationTransformatorConstPtr transformator) {
+    typedef IonTrapCalibrationBlock B;
+    const auto functional =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalVindrel>(transformator->GetFunctionalConstants());
+    if (!functional)
+        invalid("CCOConversionUtil::MapCCO2ZOR: transformer->GetFunctionalConstants() is not an Vindrel transformator");
+    const auto physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalVindrel>(transformator->GetPhysicalConstants());
+    if (!physical)
+        invalid("CCOConversionUtil::MapCCO2ZOR: transformer->GetPhysicalConstants() is not an Vindrel transformator");
+    block.setF64(B::C0, functional->GetC0());
+    block.setF64(B::C1, functional->GetC1());
+    block.setF64(B::C2, functional->GetC2());
+    block.setF64(B::BEGIN_RAW_MASS, physical->GetBeginRawMass());
+    block.setF64(B::MEASUREMENTS_PER_RAW_MASS, physical->GetMeasurementsPerRawMass());
+}
+
+void CCOConversionUtil::MapCCO2ZOR(LINEARCalibrationBlock& block, ICalibrationTransformatorConstPtr transformator) {
+    const auto functional =
+        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalLinear>(transformator->GetFunctionalConstants());
+    if (!functional)
+        invalid("mivo::calibration::CCOConversionUtil::MapCCO2ZOR(LINEARCalibrationBlock& constantsZOR, "
+                "ICalibrationTransformatorConstPtr transformer): transformer->GetFunctionalConstants() is not a linear "
+                "transformator");
+    block.setF64(LINEARCalibrationBlock::C0, functional->GetC0());
+    block.setF64(LINEARCalibrationBlock::C1, functional->GetC1());
+}
+
+void CCOConversionUtil::MapCCO2ZOR(FTMSCalibrationBlock& block, ICalibrationTransformatorFTMSConstPtr transformator) {
+    typedef FTMSCalibrationBlock B;
+    const char* const head = "CCOConversionUtil::MapCCO2ZOR(FTMSCalibrationBlock& constantsZOR, "
+                             "ICalibrationTransformatorFTMSPtr transformer: ";
+    if (!transformator)
+        invalid(std::string(head) + "not an FTMS transformator");
+    const int calibMode = transformator->GetCalibMode();
+    block.setI32(B::CALIB_MODE, calibMode);
+    const auto physical =
+        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalFTMS>(transformator->GetPhysicalConstants());
+    if (!physical)
+        invalid(std::string(head) + "not an FTMS transformator");
+    block.setI32(B::FTMS_RAW_MODE, transformator->GetFtmsRawMode());
+    const ICalibrationConstantsFunctionalPtr functional = transformator->GetFunctionalConstants();
+    switch (calibMode) {
+    case 0:
+    case 4: {
+        const auto ftms04 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalFTMS04>(functional);
+        if (!ftms04)
+            invalid(std::string(head) + "functional constants do not match calib mode " + std::to_string(calibMode));
+        block.setF64(B::ALPHA, 0.0);
+        block.setF64(B::BETA, ftms04->GetBeta());
+        block.setF64(B::FREQ_HIGH, ftms04->GetFreqHigh());
+        block.setI32(B::QUADRATIC_FLAG, 0);
+        break;
+    }
+    case 1:
+    case 3:
+    case 5:
+    case 6: {
+        const auto ftms1356 = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalFTMS1356>(functional);
+        if (!ftms1356)
+            invalid(std::string(head) + "functional constants do not match calib mode " + std::to_string(calibMode));
+        block.setF64(B::ALPHA, ftms1356->GetC2());
+        block.setF64(B::BETA, ftms1356->GetC0());
+        block.setF64(B::FREQ_HIGH, ftms1356->GetC1());
+        block.setI32(B::QUADRATIC_FLAG, ftms1356->IsPlainQuadratic() ? 1 : 0);
+        break;
+    }
+    case 2:
+        MIVO_THROW(std::runtime_error("MapCCO2ZOR: CalibMode 2 not implemented."));
+    default:
+        invalid("MapCCO2ZOR: Invalid FTMS Mode: 0, 1, 2, 3, 4, 5 and 6 are possible, got " + std::to_string(calibMode));
+    }
+    block.setI32(B::SIZE_FIELD, physical->GetSize());
+    block.setF64(B::FREQ_LOW, physical->GetFreqLow());
+    block.setF64(B::FREQ_WIDTH, physical->GetFreqWidth());
 }
 
 }} // namespace mivo::calibration

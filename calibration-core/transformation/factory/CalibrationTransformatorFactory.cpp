@@ -4,6 +4,7 @@
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
+#include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -121,6 +122,17 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformato
                                                                                      double c2) const {
     return createTransformatorTof(createConstantsFunctionalTOF1(c0, c1, c2),
                                   createConstantsPhysicalTOF(timeDelay, timeBase));
+}
+
+ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorPsd(
+    double timeDelay, double timeBase, double c0, double c1, double c2, double uRefFull, double uSegment,
+    double parentMass, double calibrationMass, int minArg, int maxArg, const std::vector<double>& spcCoefficients,
+    const std::vector<double>& ocpCoefficients) const {
+    const ICalibrationTransformatorPtr tof = createTransformatorTof(timeDelay, timeBase, c0, c1, c2);
+    const ICalibrationPolynomialPtr polynomial = boost::make_shared<CalibrationPolynomialPSDFAST>(
+        spcCoefficients, ocpCoefficients, uRefFull, uSegment, parentMass, calibrationMass,
+        static_cast<double>(minArg), static_cast<double>(maxArg));
+    return createDecorator(TransformatorDecorator::PSD, tof, polynomial);
 }
 
 ICalibrationTransformatorPtr

@@ -47,6 +47,11 @@ public:
     ICalibrationTransformatorPtr
     createTransformatorTof2(const ICalibrationConstantsFunctionalPtr& functional,
                             const ICalibrationConstantsPhysicalPtr& physical) const override;
+    ICalibrationTransformatorPtr createTransformatorPsd(double timeDelay, double timeBase, double c0, double c1,
+                                                        double c2, double uRefFull, double uSegment, double parentMass,
+                                                        double calibrationMass, int minArg, int maxArg,
+                                                        const std::vector<double>& spcCoefficients,
+                                                        const std::vector<double>& ocpCoefficients) const override;
 
 protected:
     // Calls the model's (functional, physical) constructor; the constants have

@@ -11,6 +11,8 @@
 
 #include <boost/shared_ptr.hpp>
 
+#include <vector>
+
 namespace mivo { namespace calibration {
 
 class ICalibrationTransformatorFactory : public virtual ICloneable {
@@ -32,6 +34,13 @@ public:
     virtual ICalibrationTransformatorPtr
     createTransformatorTof2(const ICalibrationConstantsFunctionalPtr& functional,
                             const ICalibrationConstantsPhysicalPtr& physical) const = 0;
+    // A TOF transformator from the first five numbers (c1 stored) inside a PSD
+    // decorator with the fast polynomial of the others.
+    virtual ICalibrationTransformatorPtr createTransformatorPsd(double timeDelay, double timeBase, double c0, double c1,
+                                                                double c2, double uRefFull, double uSegment,
+                                                                double parentMass, double calibrationMass, int minArg,
+                                                                int maxArg, const std::vector<double>& spcCoefficients,
+                                                                const std::vector<double>& ocpCoefficients) const = 0;
 };
 
 typedef boost::shared_ptr<ICalibrationTransformatorFactory> ICalibrationTransformatorFactoryPtr;

@@ -2,11 +2,16 @@
 // each model or decorator the factory can choose is constructed here.
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 
+#include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
+#include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
+#include "calibration-core/transformation/psd/CalibrationTransformatorPSD.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Quadratic.h"
+#include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -42,6 +47,13 @@ CalibrationTransformatorFactory::createModel(TransformatorModel model,
     case TransformatorModel::TOF2Quadratic:
         return tof2Model<CalibrationTransformatorTOF2Quadratic>(functional, physical);
     case TransformatorModel::TOF2Cubic: return tof2Model<CalibrationTransformatorTOF2Cubic>(functional, physical);
+    case TransformatorModel::VindrelLinear:
+        return boost::make_shared<CalibrationTransformatorVindrelLinear>(functional, physical);
+    case TransformatorModel::VindrelQuadratic:
+        return boost::make_shared<CalibrationTransformatorVindrelQuadratic>(functional, physical);
+    case TransformatorModel::Linear: return boost::make_shared<CalibrationTransformatorLinear>(functional, physical);
+    case TransformatorModel::FTMS04: return boost::make_shared<CalibrationTransformatorFTMS04>(functional, physical);
+    case TransformatorModel::FTMS15: return boost::make_shared<CalibrationTransformatorFTMS15>(functional, physical);
     default:
         // A model whose class is not part of this build yet.
         MIVO_THROW(std::logic_error(std::string("CalibrationTransformatorFactory: the model ") +
@@ -49,13 +61,16 @@ CalibrationTransformatorFactory::createModel(TransformatorModel model,
     }
 }
 
-ICalibrationTransformatorPtr CalibrationTransformatorFactory::createDecorator(TransformatorDecorator decorator,
-                                                                              const ICalibrationTransformatorPtr&,
-                                                                              const ICalibrationPolynomialPtr&) const {
-    MIVO_THROW(std::logic_error(
-        std::string("CalibrationTransformatorFactory: the decorator ") +
-        (decorator == TransformatorDecorator::HPC ? "CalibrationTransformatorHPC" : "CalibrationTransformatorPSD") +
-        " is not available in this build."));
+// The HPC decorator keeps a deep copy of the transformator, the PSD decorator shares it.
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactory::createDecorator(TransformatorDecorator decorator,
+                                                 const ICalibrationTransformatorPtr& transformator,
+                                                 const ICalibrationPolynomialPtr& polynomial) const {
+    if (decorator == TransformatorDecorator::HPC)
+        return boost::make_shared<CalibrationTransformatorHPC>(
+            transformator, boost::dynamic_pointer_cast<ICalibrationPolynomialHPC>(polynomial));
+    return boost::make_shared<CalibrationTransformatorPSD>(
+        transformator, boost::dynamic_pointer_cast<ICalibrationPolynomialPSD>(polynomial));
 }
 
 }}} // namespace mivo::calibration::Transformation

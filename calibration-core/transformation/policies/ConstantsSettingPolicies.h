@@ -1,6 +1,6 @@
-// Constants-setting policies: a hook the transformator template runs with
-// copies of both constants whenever one of them has been stored, before the
-// raw-mass or raw-index policy is updated.
+// Constants-setting policies: a hook the transformator template runs with its
+// stored constants (either may be empty) whenever one of them has been stored,
+// before the raw-mass or raw-index policy is updated.
 #pragma once
 
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"

@@ -1,5 +1,6 @@
-// Time-of-flight calibrations end to end: synthetic analyses whose spectra and
-// reference calibrations carry TOF and TOF2 blobs written by the serializer; the
+// Calibrations end to end: synthetic analyses whose spectra and reference
+// calibrations carry TOF, TOF2 (also with high-precision and post-source-decay
+// corrections), ion-trap, linear and FTMS blobs written by the serializer; the
 // cache's acquisition ranges and reference rows, and the m/z arrays of the C
 // interface, against the models' own values.
 #include "io/vanteq-c/vanteq.h"
@@ -7,6 +8,8 @@
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq-c/StorageReads.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
@@ -14,6 +17,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
+#include <boost/make_shared.hpp>
 #include <boost/math/special_functions/round.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,9 +37,15 @@ struct CalibratedModel {
 };
 
 // Flight times 1e4 + 10 i; computation C1 1e6 (stored 1e6) puts index 0 at m/z 100.
+// The ion-trap and linear models start at m/z 100 as well; the FTMS band of 12
+// points from 5e5 down to 1e5 with freq high 1e8 runs from m/z 200 to 1000.
 std::vector<CalibratedModel> models() {
     const cal::Transformation::CalibrationTransformatorFactory factory;
     const auto physical = cal::createConstantsPhysicalTOF(1e4, 10.0);
+    const auto linear = cal::createConstantsFunctionalLinear();
+    linear->SetC0(100);
+    linear->SetC1(0.5);
+    const auto band = [] { return cal::createConstantsPhysicalFTMS(1e5, 4e5, 12); };
     return {
         {"TOF linear", factory.createTransformatorTof(1e4, 10.0, 0.0, 1e6, 0.0)},
         {"TOF quadratic", factory.createTransformatorTof(1e4, 10.0, 5.0, 1e6, 1e-3)},
@@ -48,6 +58,20 @@ std::vector<CalibratedModel> models() {
          factory.createTransformator(cal::createConstantsFunctionalTOF2TemperatureCompensation(
                                          0, 1e6, 1e-3, 0, 0, {25, 26}, cal::TemperatureCompensationMode(2)),
                                      physical)},
+        {"HPC over TOF",
+         factory.createTransformator(cal::createConstantsFunctionalTOF1(0.0, 1e6, 0.0), physical,
+                                     boost::make_shared<cal::Transformation::CalibrationPolynomialHPC>(
+                                         std::vector<double>{0.5, 1e-3}, 0.0, 0.0, 90.0, 200.0))},
+        // f(a) = 0.5 + 0.1 sqrt(a) + 0.99 a on the apparent masses of indices 0 to 11.
+        {"PSD over TOF", factory.createTransformatorPsd(1e4, 10.0, 0.0, 1e6, 0.0, 1.0, 1.0, 150.0, 150.0, 0, 11,
+                                                        {0.5, 0.1, 0.99}, {0, 0, 0})},
+        {"Vindrel linear", factory.createTransformator(cal::createConstantsFunctionalVindrel(100, 1, 0),
+                                                       cal::createConstantsPhysicalVindrel(0, 1))},
+        {"Vindrel quadratic", factory.createTransformator(cal::createConstantsFunctionalVindrel(100, 1, 1e-3),
+                                                          cal::createConstantsPhysicalVindrel(0, 1))},
+        {"linear", factory.createTransformator(linear, cal::createConstantsPhysicalLinear())},
+        {"FTMS04", factory.createTransformator(cal::createConstantsFunctionalFTMS04(0, 1e8), band())},
+        {"FTMS15", factory.createTransformator(cal::createConstantsFunctionalFTMS1356(1e9, 0, 1e8, 1), band())},
     };
 }
 
@@ -75,6 +99,8 @@ void writeTOFAnalysis(TOFAnalysis& a, const cal::ICalibrationTransformatorPtr& r
     analysis.header.referenceCalibrations.push_back(std::string(refBlob.begin(), refBlob.end()));
     // A type no model has: the one reference the generator skips.
     analysis.header.referenceCalibrations.push_back(ZorAnalysisWriter::calibrationBlob(5, 0, "x"));
+    // A TOF reference cut short: skipped with its read error, the generation goes on.
+    analysis.header.referenceCalibrations.push_back(ZorAnalysisWriter::calibrationBlob(1, 0, "abc"));
     ZorSegment segment;
     analysis.blocks.push_back(segment);
     a.spectra = models();
@@ -126,6 +152,7 @@ TEST(TOFCalibrationEndToEnd, CacheRangesAndReferenceRowsComeFromTheModels) {
     EXPECT_THAT(log, Not(HasSubstr("Skipping reference calibration #1 ")));
     EXPECT_THAT(log,
                 HasSubstr("Skipping reference calibration #2 of the analysis header: no calibration model reads it."));
+    EXPECT_THAT(log, HasSubstr("Skipping reference calibration #3 of the analysis header: "));
     CppSQLite3DB db;
     db.openFile(cache);
     EXPECT_EQ("1", column(db, "SELECT COUNT(*) FROM ReferenceTransformators"));
