@@ -1,15 +1,15 @@
 // The library's calibration models behind the calibration database reader.
 #include "io/calibration-access/MzTrafoModels.h"
 
+#include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
+#include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
+#include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/temperature_compensation.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
-#include "diagnostics/ThrowHelpers.h"
+#include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
 
 #include <boost/make_shared.hpp>
-
-#include <stdexcept>
-#include <string>
 
 namespace mivo { namespace io { namespace calibration {
 
@@ -18,10 +18,6 @@ namespace mc = mivo::calibration;
 MzTrafoModels::~MzTrafoModels() = default;
 
 namespace {
-
-[[noreturn]] void notBuilt(const char* model) {
-    MIVO_THROW(std::runtime_error(std::string("No calibration model ") + model + " in this build"));
-}
 
 class StandardMzTrafoModels : public MzTrafoModels {
 public:
@@ -33,25 +29,27 @@ public:
                                            const mc::ICalibrationConstantsPhysicalTOFPtr& physical) const override {
         return boost::make_shared<mc::Transformation::CalibrationTransformatorTOF2Cubic>(functional, physical);
     }
-    ICalibrationTransformatorPtr vindrelLinear(const mc::ICalibrationConstantsFunctionalVindrelPtr&,
-                                               const mc::ICalibrationConstantsPhysicalVindrelPtr&) const override {
-        notBuilt("ion-trap linear");
+    ICalibrationTransformatorPtr vindrelLinear(const mc::ICalibrationConstantsFunctionalVindrelPtr& functional,
+                                               const mc::ICalibrationConstantsPhysicalVindrelPtr& physical) const override {
+        return boost::make_shared<mc::Transformation::CalibrationTransformatorVindrelLinear>(functional, physical);
     }
-    ICalibrationTransformatorPtr vindrelQuadratic(const mc::ICalibrationConstantsFunctionalVindrelPtr&,
-                                                  const mc::ICalibrationConstantsPhysicalVindrelPtr&) const override {
-        notBuilt("ion-trap quadratic");
+    ICalibrationTransformatorPtr vindrelQuadratic(const mc::ICalibrationConstantsFunctionalVindrelPtr& functional,
+                                                  const mc::ICalibrationConstantsPhysicalVindrelPtr& physical) const override {
+        return boost::make_shared<mc::Transformation::CalibrationTransformatorVindrelQuadratic>(functional, physical);
     }
-    ICalibrationTransformatorPtr ftms04(const mc::ICalibrationConstantsFunctionalFTMS04Ptr&,
-                                        const mc::ICalibrationConstantsPhysicalFTMSPtr&) const override {
-        notBuilt("FTMS04");
+    ICalibrationTransformatorPtr ftms04(const mc::ICalibrationConstantsFunctionalFTMS04Ptr& functional,
+                                        const mc::ICalibrationConstantsPhysicalFTMSPtr& physical) const override {
+        return boost::make_shared<mc::Transformation::CalibrationTransformatorFTMS04>(functional, physical);
     }
-    ICalibrationTransformatorPtr ftms15(const mc::ICalibrationConstantsFunctionalFTMS1356Ptr&,
-                                        const mc::ICalibrationConstantsPhysicalFTMSPtr&) const override {
-        notBuilt("FTMS15");
+    ICalibrationTransformatorPtr ftms15(const mc::ICalibrationConstantsFunctionalFTMS1356Ptr& functional,
+                                        const mc::ICalibrationConstantsPhysicalFTMSPtr& physical) const override {
+        return boost::make_shared<mc::Transformation::CalibrationTransformatorFTMS15>(functional, physical);
     }
-    ICalibrationTransformatorPtr hpc(const ICalibrationTransformatorPtr&, const std::vector<double>&, double, double,
-                                     double, double) const override {
-        notBuilt("HPC");
+    ICalibrationTransformatorPtr hpc(const ICalibrationTransformatorPtr& inner, const std::vector<double>& coefficients,
+                                     double c0, double c2, double minMass, double maxMass) const override {
+        const mc::ICalibrationPolynomialHPCPtr polynomial =
+            boost::make_shared<mc::Transformation::CalibrationPolynomialHPC>(coefficients, c0, c2, minMass, maxMass);
+        return boost::make_shared<mc::Transformation::CalibrationTransformatorHPC>(inner, polynomial);
     }
     ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTransformatorPtr& transformator,
                                                                 const std::vector<double>& temperatures,
