@@ -6,6 +6,7 @@
 
 #include "calibration-core/Clone.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
+#include "calibration-core/transformation/temperature_compensation.h"
 #include "diagnostics/ThrowHelpers.h"
 #include "io/calibration-access/CalibrationReaderSqlite.h"
 #include "io/calibration-access/CalibrationRowModels.h"
@@ -82,6 +83,16 @@ AtScopeEnd<F> atScopeEnd(F f) {
     return AtScopeEnd<F>(std::move(f));
 }
 
+// Temperature information of mode 3 with these temperatures and correction factors.
+mc::TemperatureCompensationInfo temperatureInfo(const std::vector<double>& temperatures,
+                                                const std::vector<double>& correctionFactors) {
+    mc::TemperatureCompensationInfo info;
+    info.temperatures = temperatures;
+    info.correctionFactors = correctionFactors;
+    info.mode = mc::ICalibrationConstantsFunctionalTemperatureCompensation::COMPENSATED_SEVERAL_SENSORS;
+    return info;
+}
+
 cppsqlite::ParameterBinder bindId(int id) {
     return [id](CppSQLite3Statement& statement) { statement.bindInt64(1, id); };
 }
@@ -89,9 +100,8 @@ cppsqlite::ParameterBinder bindId(int id) {
 } // namespace
 
 CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(const fs::path& analysisDir,
-                                                         const CalibrationStateSelector& selector,
-                                                         const MzTrafoModels& models)
-    : logger_(logging::Logger::getLogger(LOGGER_NAME)), models_(models), database_(std::make_shared<CppSQLite3DB>()) {
+                                                         const CalibrationStateSelector& selector)
+    : logger_(logging::Logger::getLogger(LOGGER_NAME)), database_(std::make_shared<CppSQLite3DB>()) {
     boost::system::error_code ec;
     const fs::file_status dirStatus = fs::status(analysisDir, ec);
     if (ec || !fs::exists(dirStatus))
@@ -199,18 +209,18 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::loadFrameMzTrafo(int64
     switch (modelTypeOf(row)) {
     case MzCalibrationModelType::Tof: {
         const DigitizerConstants& d = digitizerConstants(MISSING_TOF_DIGITIZER);
-        return makeTofTrafoFromRow(row, 2, d.delay, d.timebase, models_);
+        return makeTofTrafoFromRow(row, 2, d.delay, d.timebase);
     }
     case MzCalibrationModelType::TofHpc: {
         const DigitizerConstants& d = digitizerConstants(MISSING_HPC_DIGITIZER);
-        return makeTofHpcTrafoFromRow(row, 2, d.delay, d.timebase, models_);
+        return makeTofHpcTrafoFromRow(row, 2, d.delay, d.timebase);
     }
     case MzCalibrationModelType::Vindrel:
-        return makeVindrelTrafoFromRow(row, 2, models_);
+        return makeVindrelTrafoFromRow(row, 2);
     case MzCalibrationModelType::Ftms04:
-        return makeFtms04TrafoFromRow(row, 2, models_);
+        return makeFtms04TrafoFromRow(row, 2);
     case MzCalibrationModelType::Ftms1356:
-        return makeFtms1356TrafoFromRow(row, 2, models_);
+        return makeFtms1356TrafoFromRow(row, 2);
     }
     MIVO_THROW(std::logic_error("unhandled m/z calibration model type"));
 }
@@ -241,19 +251,17 @@ boost::optional<CalibrationReaderSqliteImpl::RefMzTrafo> CalibrationReaderSqlite
     case MzCalibrationModelType::Tof:
     case MzCalibrationModelType::TofHpc: {
         const DigitizerConstants& d = digitizerConstants(MISSING_TOF_DIGITIZER);
-        trafo = type == MzCalibrationModelType::Tof ? makeTofTrafoFromRow(row, 6, d.delay, d.timebase, models_)
-                                                    : makeTofHpcTrafoFromRow(row, 6, d.delay, d.timebase, models_);
+        trafo = type == MzCalibrationModelType::Tof ? makeTofTrafoFromRow(row, 6, d.delay, d.timebase)
+                                                    : makeTofHpcTrafoFromRow(row, 6, d.delay, d.timebase);
         info.T1 = row.columnDoubleOr(2, 0.0);
         info.T2 = row.columnDoubleOr(3, 0.0);
         info.dC1 = row.columnDoubleOr(4, 0.0);
         info.dC2 = row.columnDoubleOr(5, 0.0);
-        trafo = models_.addTemperatureCompensationInfo(
-            trafo, {info.T1, info.T2}, {info.dC1, info.dC2},
-            mc::ICalibrationConstantsFunctionalTemperatureCompensation::COMPENSATED_SEVERAL_SENSORS);
+        trafo = mc::addTemperatureCompensationInfo(trafo, temperatureInfo({info.T1, info.T2}, {info.dC1, info.dC2}));
         break;
     }
     case MzCalibrationModelType::Vindrel:
-        trafo = makeVindrelTrafoFromRow(row, 6, models_);
+        trafo = makeVindrelTrafoFromRow(row, 6);
         break;
     case MzCalibrationModelType::Ftms04:
         MIVO_THROW(std::runtime_error("FTMS04 as reference trafo is not supported."));
@@ -288,9 +296,7 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
     if (hasFrameCalibrators_) {
         ICalibrationTransformatorPtr trafo = getMzTrafo(frameId);
         if (compensateFrameTrafo)
-            trafo = models_.addTemperatureCompensationInfo(
-                trafo, {t1, t2}, {},
-                mc::ICalibrationConstantsFunctionalTemperatureCompensation::COMPENSATED_SEVERAL_SENSORS);
+            trafo = mc::addTemperatureCompensationInfo(trafo, temperatureInfo({t1, t2}, {}));
         return trafo;
     }
 
@@ -316,7 +322,13 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
         constants->SetTemperatures({t1, t2});
         trafo->SetFunctionalConstants(constants);
     }
-    return models_.compensate(trafo, {info.dC1, info.dC2}, {info.T1, info.T2}, trafo);
+    // The compensator's reference is the copy itself, now carrying the spectrum's temperatures.
+    const mc::ICalibrationTemperatureCompensatorPtr compensator(
+        new mc::TemperatureCompensation::CalibrationTemperatureCompensator());
+    compensator->SetReferenceTransformator(trafo);
+    compensator->SetCorrectionFactors({info.dC1, info.dC2});
+    compensator->SetReferenceTemperatures({info.T1, info.T2});
+    return compensator->Compensate(trafo);
 }
 
 }}} // namespace mivo::io::calibration

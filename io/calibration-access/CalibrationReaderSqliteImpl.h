@@ -5,7 +5,7 @@
 
 #include "io/calibration-access/CalibrationStateSelector.h"
 #include "io/calibration-access/CalibrationTableReader.h"
-#include "io/calibration-access/MzTrafoModels.h"
+#include "calibration-core/transformation/ICalibrationTransformator.h"
 #include "logger/Logger.h"
 #include "sqlite/CppSQLite3.h"
 
@@ -19,6 +19,8 @@
 #include <tuple>
 
 namespace mivo { namespace io { namespace calibration {
+
+using mivo::calibration::ICalibrationTransformatorPtr;
 
 namespace details {
 
@@ -39,8 +41,7 @@ public:
     // Fails (std::runtime_error and the database's errors) when the directory, the file
     // or the chosen state cannot be used; what made it fail is logged where the
     // failure is one of the file's content.
-    CalibrationReaderSqliteImpl(const boost::filesystem::path& analysisDir, const CalibrationStateSelector& selector,
-                                const MzTrafoModels& models = standardMzTrafoModels());
+    CalibrationReaderSqliteImpl(const boost::filesystem::path& analysisDir, const CalibrationStateSelector& selector);
     ~CalibrationReaderSqliteImpl();
     CalibrationReaderSqliteImpl(const CalibrationReaderSqliteImpl&) = delete;
     CalibrationReaderSqliteImpl& operator=(const CalibrationReaderSqliteImpl&) = delete;
@@ -77,7 +78,6 @@ private:
     const DigitizerConstants& digitizerConstants(const char* missing) const;
 
     logging::Logger logger_;
-    const MzTrafoModels& models_;
     std::shared_ptr<CppSQLite3DB> database_;
     int stateId_ = 0;
     std::string stateKey_;

@@ -8,7 +8,10 @@
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
-#include "tests/io/calibration-access/ModelStandIns.h"
+#include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
+#include "tests/io/calibration-access/TransformatorViews.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/FailureText.h"
@@ -27,9 +30,12 @@ namespace mivo { namespace io { namespace calibration { namespace {
 
 namespace fs = boost::filesystem;
 namespace mc = mivo::calibration;
+namespace mt = mivo::calibration::Transformation;
 using test::CalibrationDatabaseWriter;
 using test::failureOf;
-using test::standIn;
+using test::as;
+using test::functionalOf;
+using test::physicalOf;
 using ::testing::HasSubstr;
 
 typedef mc::ICalibrationConstantsFunctionalTemperatureCompensation TempComp;
@@ -75,11 +81,10 @@ protected:
 
     std::unique_ptr<CalibrationReaderSqliteImpl> reader(const std::string& key) {
         return std::unique_ptr<CalibrationReaderSqliteImpl>(
-            new CalibrationReaderSqliteImpl(dir.path(), byKey(key), models));
+            new CalibrationReaderSqliteImpl(dir.path(), byKey(key)));
     }
 
     test::TempDir dir;
-    test::StandInModels models;
 };
 
 TEST_F(CalibrationReaderSqliteTest, WhereNoReaderCanBeBuiltTheLogSaysWhy) {
@@ -160,8 +165,8 @@ TEST_F(CalibrationReaderSqliteTest, AcceptedVersionsAndTheDefaultChoice) {
     CalibrationStateSelector two;
     two.setAnalysisInfo(2, true, true, false);
     // Both states fit an analysis of two frames; the larger Id wins.
-    EXPECT_EQ("refs", CalibrationReaderSqliteImpl(dir.path(), two, models).stateKey());
-    EXPECT_FALSE(CalibrationReaderSqliteImpl(dir.path(), two, models).hasFrameCalibrators());
+    EXPECT_EQ("refs", CalibrationReaderSqliteImpl(dir.path(), two).stateKey());
+    EXPECT_FALSE(CalibrationReaderSqliteImpl(dir.path(), two).hasFrameCalibrators());
 }
 
 TEST_F(CalibrationReaderSqliteTest, TheFileIsOnlyRead) {
@@ -200,7 +205,7 @@ TEST_F(CalibrationReaderSqliteTest, AStateWithoutDigitizerConstantsServesNoTimeO
               failureOf([&] { r->getMzTrafo(1); }));
     EXPECT_EQ("Missing digitizer constants, unable to load tof m/z transformators",
               failureOf([&] { r->getMzTrafo(3); }));
-    EXPECT_EQ("VindrelLinear", standIn(r->getMzTrafo(4))->model);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelLinear>(r->getMzTrafo(4)));
     EXPECT_EQ("Missing digitizer constants, unable to load tof m/z transformators",
               failureOf([&] { reader("refs")->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
 }
@@ -221,11 +226,11 @@ TEST_F(CalibrationReaderSqliteTest, FrameLookupsByFullFrameNumber) {
         w.mapFrame(1, 11, wide);
     });
     const auto r = reader("frames");
-    const auto tof = standIn(r->getMzTrafo(1));
-    EXPECT_EQ("TOFQuadratic", tof->model);
-    EXPECT_EQ(0.25, tof->physicalAs<mc::ICalibrationConstantsPhysicalTOF>()->GetTimeDelay());
-    EXPECT_EQ(0.5, tof->physicalAs<mc::ICalibrationConstantsPhysicalTOF>()->GetTimeBase());
-    EXPECT_EQ("VindrelQuadratic", standIn(r->getMzTrafo(big))->model);
+    const auto tof = r->getMzTrafo(1);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(tof));
+    EXPECT_EQ(0.25, physicalOf<mc::ICalibrationConstantsPhysicalTOF>(tof)->GetTimeDelay());
+    EXPECT_EQ(0.5, physicalOf<mc::ICalibrationConstantsPhysicalTOF>(tof)->GetTimeBase());
+    EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelQuadratic>(r->getMzTrafo(big)));
     const struct {
         int64_t frame;
         std::string text;
@@ -241,7 +246,7 @@ TEST_F(CalibrationReaderSqliteTest, FrameLookupsByFullFrameNumber) {
     for (const auto& f : failures) {
         EXPECT_EQ(f.text, failureOf([&] { r->getMzTrafo(f.frame); })) << f.frame;
         // The lookups after a failure work again.
-        EXPECT_EQ("TOFQuadratic", standIn(r->getMzTrafo(2))->model);
+        EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(r->getMzTrafo(2)));
     }
     EXPECT_THROW(r->getMzTrafo(8), CorruptDataError);
     // A new transformator on every call.
@@ -265,44 +270,14 @@ TEST_F(CalibrationReaderSqliteTest, TimeOfFlightFramesConvertThroughTheLibrarysM
     EXPECT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOF2Cubic>(r.getMzTrafo(2)));
 }
 
-TEST_F(CalibrationReaderSqliteTest, TimeOfFlightReferencesAdaptThroughTheLibrarysCompensation) {
-    writeStandard();
-    const CalibrationReaderSqlite r(dir.path(), byKey("refs"));
-    // Adding the temperature information lets the factory choose the model: c2 = 0 is linear.
-    const auto adapted = r.getTemperatureCompensatedMzTrafo(1, false, 25, 40, false);
-    ASSERT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOFLinear>(adapted));
-    const auto constants = boost::dynamic_pointer_cast<TempComp>(adapted->GetFunctionalConstants());
-    ASSERT_TRUE(constants);
-    EXPECT_DOUBLE_EQ(1000010, boost::dynamic_pointer_cast<mc::ICalibrationConstantsFunctionalTOF1>(constants)->GetC1());
-    EXPECT_EQ(3, constants->GetCompensationMode());
-    EXPECT_FALSE(adapted->GetMeasurementModeInfo());
-
-    const auto first = r.getTemperatureCompensatedMzTrafo(1, true, 21, 22, false);
-    const auto second = r.getTemperatureCompensatedMzTrafo(1, true, 23, 24, false);
-    EXPECT_NE(first, second);
-    EXPECT_TRUE(boost::dynamic_pointer_cast<mc::Transformation::CalibrationTransformatorTOFQuadratic>(first));
-    const auto firstConstants = boost::dynamic_pointer_cast<TempComp>(first->GetFunctionalConstants());
-    EXPECT_EQ((std::vector<double>{21, 22}), firstConstants->GetTemperatures());
-    EXPECT_EQ(3, firstConstants->GetCompensationMode());
-    EXPECT_EQ(2e6, boost::dynamic_pointer_cast<mc::ICalibrationConstantsFunctionalTOF1>(firstConstants)->GetC1());
-    EXPECT_TRUE(first->GetMeasurementModeInfo());
-
-    const CalibrationReaderSqlite frames(dir.path(), byKey("frames"));
-    const auto compensated = frames.getTemperatureCompensatedMzTrafo(1, false, 25, 40, true);
-    const auto frameConstants = boost::dynamic_pointer_cast<TempComp>(compensated->GetFunctionalConstants());
-    ASSERT_TRUE(frameConstants);
-    EXPECT_EQ((std::vector<double>{25, 40}), frameConstants->GetTemperatures());
-    EXPECT_EQ(3, frameConstants->GetCompensationMode());
-}
-
 TEST_F(CalibrationReaderSqliteTest, FrameStatesCompensateOnlyWhenAsked) {
     writeStandard();
     const auto r = reader("frames");
-    const auto plain = standIn(r->getTemperatureCompensatedMzTrafo(1, true, 25, 40, false));
-    EXPECT_EQ("TOFQuadratic", plain->model);
-    EXPECT_FALSE(plain->functionalAs<TempComp>());
-    const auto compensated = standIn(r->getTemperatureCompensatedMzTrafo(1, true, 25, 40, true));
-    const auto constants = compensated->functionalAs<TempComp>();
+    const auto plain = r->getTemperatureCompensatedMzTrafo(1, true, 25, 40, false);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(plain));
+    EXPECT_FALSE(functionalOf<TempComp>(plain));
+    const auto compensated = r->getTemperatureCompensatedMzTrafo(1, true, 25, 40, true);
+    const auto constants = functionalOf<TempComp>(compensated);
     ASSERT_TRUE(constants);
     EXPECT_EQ((std::vector<double>{25, 40}), constants->GetTemperatures());
     EXPECT_TRUE(constants->GetCorrectionFactors().empty());
@@ -314,27 +289,31 @@ TEST_F(CalibrationReaderSqliteTest, ReferencesAreAdaptedToTheSpectrumTemperature
     writeStandard();
     const auto r = reader("refs");
     // T = (30, 40), dC = (2, 1), t = (25, 40): f = 1 + (5 * 2 + 0 * 1) / 1e6.
-    const auto adapted = standIn(r->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false));
-    const auto constants = adapted->functionalAs<TempComp>();
+    const auto adapted = r->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false);
+    // Adding the temperature information lets the factory choose the model: c2 = 0 is linear.
+    EXPECT_TRUE(as<mt::CalibrationTransformatorTOFLinear>(adapted));
+    EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(r->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false)));
+    const auto constants = functionalOf<TempComp>(adapted);
     ASSERT_TRUE(constants);
-    EXPECT_DOUBLE_EQ(1000010, adapted->functionalAs<mc::ICalibrationConstantsFunctionalTOF1>()->GetC1());
+    EXPECT_DOUBLE_EQ(1000010, functionalOf<mc::ICalibrationConstantsFunctionalTOF1>(adapted)->GetC1());
     EXPECT_EQ(3, constants->GetCompensationMode());
     EXPECT_FALSE(adapted->GetMeasurementModeInfo());
-    EXPECT_EQ(1, models.compensations);
+    // A new object, not the cached reference.
+    EXPECT_NE(std::get<0>(r->getRefMzTrafo(false)), adapted);
     // A spectrum without temperatures is compensated against 0 degrees on both sensors:
     // f = 1 + (30 * 2 + 40 * 1) / 1e6.
-    const auto unmeasured = standIn(r->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false));
-    EXPECT_DOUBLE_EQ(1000100, unmeasured->functionalAs<mc::ICalibrationConstantsFunctionalTOF1>()->GetC1());
+    const auto unmeasured = r->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false);
+    EXPECT_DOUBLE_EQ(1000100, functionalOf<mc::ICalibrationConstantsFunctionalTOF1>(unmeasured)->GetC1());
 
     // The cached reference is the row as loaded: its own temperatures, factors and mode.
     const auto& cached = r->getRefMzTrafo(false);
-    const auto reference = standIn(std::get<0>(cached));
+    const auto reference = std::get<0>(cached);
     EXPECT_EQ(30, std::get<1>(cached).T1);
     EXPECT_EQ(1, std::get<1>(cached).dC2);
-    const auto referenceConstants = reference->functionalAs<TempComp>();
+    const auto referenceConstants = functionalOf<TempComp>(reference);
     EXPECT_EQ((std::vector<double>{30, 40}), referenceConstants->GetTemperatures());
     EXPECT_EQ((std::vector<double>{2, 1}), referenceConstants->GetCorrectionFactors());
-    EXPECT_EQ(1e6, reference->functionalAs<mc::ICalibrationConstantsFunctionalTOF1>()->GetC1());
+    EXPECT_EQ(1e6, functionalOf<mc::ICalibrationConstantsFunctionalTOF1>(reference)->GetC1());
     const auto mode = boost::dynamic_pointer_cast<mc::Transformation::MeasurementModeInfo>(
         reference->GetMeasurementModeInfo());
     ASSERT_TRUE(mode);
@@ -354,15 +333,14 @@ TEST_F(CalibrationReaderSqliteTest, ZeroCorrectionFactorsOnlyRecordTheTemperatur
     const auto second = r->getTemperatureCompensatedMzTrafo(2, true, 23, 24, false);
     EXPECT_THAT(out.finish(), HasSubstr("[DEBUG] io.calibration.CalibrationReaderSqliteImpl: Not performing "
                                         "temperature compensation, as coefficients are 0.0"));
-    EXPECT_EQ(0, models.compensations);
     // Each caller has its own copy; the first keeps its temperatures.
     EXPECT_NE(first, second);
-    EXPECT_EQ((std::vector<double>{21, 22}), standIn(first)->functionalAs<TempComp>()->GetTemperatures());
-    EXPECT_EQ((std::vector<double>{23, 24}), standIn(second)->functionalAs<TempComp>()->GetTemperatures());
-    EXPECT_EQ(3, standIn(second)->functionalAs<TempComp>()->GetCompensationMode());
-    EXPECT_EQ(2e6, standIn(second)->functionalAs<mc::ICalibrationConstantsFunctionalTOF1>()->GetC1());
+    EXPECT_EQ((std::vector<double>{21, 22}), functionalOf<TempComp>(first)->GetTemperatures());
+    EXPECT_EQ((std::vector<double>{23, 24}), functionalOf<TempComp>(second)->GetTemperatures());
+    EXPECT_EQ(3, functionalOf<TempComp>(second)->GetCompensationMode());
+    EXPECT_EQ(2e6, functionalOf<mc::ICalibrationConstantsFunctionalTOF1>(second)->GetC1());
     EXPECT_EQ((std::vector<double>{20, 25}),
-              standIn(std::get<0>(r->getRefMzTrafo(true)))->functionalAs<TempComp>()->GetTemperatures());
+              functionalOf<TempComp>(std::get<0>(r->getRefMzTrafo(true)))->GetTemperatures());
     const auto mode = boost::dynamic_pointer_cast<mc::Transformation::MeasurementModeInfo>(
         second->GetMeasurementModeInfo());
     ASSERT_TRUE(mode);
@@ -401,12 +379,12 @@ TEST_F(CalibrationReaderSqliteTest, ReferenceRowsOfEveryKind) {
         },
         9);
     const auto trap = reader("trap");
-    const auto linear = standIn(trap->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false));
-    EXPECT_EQ("VindrelLinear", linear->model);
-    EXPECT_EQ(1, linear->functionalAs<mc::ICalibrationConstantsFunctionalComputationQuadratic>()->GetC0());
-    EXPECT_EQ(4, linear->physicalAs<mc::ICalibrationConstantsPhysicalVindrel>()->GetBeginRawMass());
+    const auto linear = trap->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelLinear>(linear));
+    EXPECT_EQ(1, functionalOf<mc::ICalibrationConstantsFunctionalComputationQuadratic>(linear)->GetC0());
+    EXPECT_EQ(4, physicalOf<mc::ICalibrationConstantsPhysicalVindrel>(linear)->GetBeginRawMass());
     EXPECT_EQ(0, std::get<1>(trap->getRefMzTrafo(false)).T1);
-    EXPECT_EQ("VindrelQuadratic", standIn(trap->getTemperatureCompensatedMzTrafo(1, true, 25, 40, false))->model);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelQuadratic>(trap->getTemperatureCompensatedMzTrafo(1, true, 25, 40, false)));
 
     const auto ftms = reader("ftms");
     EXPECT_EQ("FTMS04 as reference trafo is not supported.",
@@ -415,10 +393,10 @@ TEST_F(CalibrationReaderSqliteTest, ReferenceRowsOfEveryKind) {
               failureOf([&] { ftms->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
 
     const auto hpc = reader("hpc");
-    const auto decorated = standIn(hpc->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false));
-    EXPECT_EQ("HPC", decorated->model);
-    EXPECT_EQ(std::vector<double>{0.5}, decorated->hpcCoefficients);
-    EXPECT_EQ((std::vector<double>{25, 40}), decorated->functionalAs<TempComp>()->GetTemperatures());
+    const auto decorated = hpc->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false);
+    EXPECT_TRUE(as<mc::ICalibrationTransformatorHPC>(decorated));
+    EXPECT_EQ(std::vector<double>{0.5}, as<mc::ICalibrationTransformatorHPC>(decorated)->GetPolynomial()->GetCoefficients());
+    EXPECT_EQ((std::vector<double>{25, 40}), functionalOf<TempComp>(decorated)->GetTemperatures());
     EXPECT_EQ("No m/z trafo for id [99] available",
               failureOf([&] { hpc->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
 
@@ -443,7 +421,7 @@ TEST_F(CalibrationReaderSqliteTest, ColumnsDeclaredWithoutTypesStillMatchTheStat
                   "INSERT INTO FrameMzCalibration VALUES (12, 4, 3, 1, 2, 0, 4, 5);"
                   "INSERT INTO FrameMzCalibrationMapping VALUES (4, 1, 12);");
     }
-    EXPECT_EQ("VindrelLinear", standIn(reader("k")->getMzTrafo(1))->model);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelLinear>(reader("k")->getMzTrafo(1)));
 }
 
 TEST_F(CalibrationReaderSqliteTest, HostileFilesGiveErrorsNotCrashes) {
@@ -455,6 +433,13 @@ TEST_F(CalibrationReaderSqliteTest, HostileFilesGiveErrorsNotCrashes) {
         "UPDATE FrameMzCalibration SET ModelType=2, C3=NULL, C4=9e18",
         "UPDATE FrameMzCalibration SET ModelType='1; DROP TABLE x'",
         "UPDATE FrameMzCalibration SET C0=x'00ff', C1='text'",
+        "UPDATE RefMzCalibration SET T1='x', dC1=1e308, dC2=-1e308",
+        "UPDATE RefMzCalibration SET ModelType=2, C3=NULL, C4=1e300",
+        "UPDATE RefMzCalibration SET ModelType=3, C2=1e-300",
+        "UPDATE FrameMzCalibration SET ModelType=4, C0=7, C4=0",
+        "UPDATE FrameMzCalibration SET ModelType=5, C0=2, C4=0",
+        "UPDATE FrameMzCalibration SET ModelType=3, C0=NULL, C1=NULL, C2=-1e308",
+        "UPDATE FrameMzCalibration SET ModelType=1, C1=0, C2=-9e300, C3=9e300, C4=-9e300",
         "DROP TABLE FrameMzCalibrationMapping",
         "DROP TABLE DigitizerConstants",
         "UPDATE DigitizerConstants SET DigitizerTimebase='abc'",
@@ -464,14 +449,16 @@ TEST_F(CalibrationReaderSqliteTest, HostileFilesGiveErrorsNotCrashes) {
     for (const char* damage : damages) {
         fs::remove(file());
         writeStandard([&](CalibrationDatabaseWriter& w) { w.execute(damage); });
-        try {
-            const auto r = reader("frames");
-            for (const int64_t frame : {1, 2, -1})
-                try {
-                    r->getMzTrafo(frame);
-                } catch (const std::runtime_error&) {
-                }
-        } catch (const std::runtime_error&) {
+        for (const char* key : {"frames", "refs"}) {
+            try {
+                const auto r = reader(key);
+                for (const int64_t frame : {1, 2, -1})
+                    try {
+                        r->getTemperatureCompensatedMzTrafo(frame, frame < 0, 25, 40, frame == 2);
+                    } catch (const std::exception&) {
+                    }
+            } catch (const std::exception&) {
+            }
         }
         const Creation made = create(dir.path(), byKey("frames"));
         if (!made.built) {

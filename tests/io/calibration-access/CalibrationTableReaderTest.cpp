@@ -3,8 +3,13 @@
 #include "io/calibration-access/CalibrationRowModels.h"
 #include "io/calibration-access/CalibrationTableReader.h"
 
-#include "calibration-core/constants/ftms/ICalibrationConstantsPhysicalFTMS.h"
-#include "tests/io/calibration-access/ModelStandIns.h"
+#include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
+#include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
+#include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
+#include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
+#include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
+#include "tests/io/calibration-access/TransformatorViews.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/FailureText.h"
 #include "tests/support/TempDir.h"
@@ -19,9 +24,12 @@
 namespace mivo { namespace io { namespace calibration { namespace {
 
 namespace mc = mivo::calibration;
+namespace mt = mivo::calibration::Transformation;
 using test::CalibrationDatabaseWriter;
 using test::failureOf;
-using test::standIn;
+using test::as;
+using test::functionalOf;
+using test::physicalOf;
 
 class CalibrationTableReaderTest : public ::testing::Test {
 protected:
@@ -45,11 +53,11 @@ protected:
         CppSQLite3Query row;
         EXPECT_TRUE(reader.readRow(id, row));
         switch (type) {
-        case 1: return makeTofTrafoFromRow(row, 2, 0.25, 0.5, models);
-        case 2: return makeTofHpcTrafoFromRow(row, 2, 0.25, 0.5, models);
-        case 3: return makeVindrelTrafoFromRow(row, 2, models);
-        case 4: return makeFtms04TrafoFromRow(row, 2, models);
-        default: return makeFtms1356TrafoFromRow(row, 2, models);
+        case 1: return makeTofTrafoFromRow(row, 2, 0.25, 0.5);
+        case 2: return makeTofHpcTrafoFromRow(row, 2, 0.25, 0.5);
+        case 3: return makeVindrelTrafoFromRow(row, 2);
+        case 4: return makeFtms04TrafoFromRow(row, 2);
+        default: return makeFtms1356TrafoFromRow(row, 2);
         }
     }
 
@@ -57,7 +65,6 @@ protected:
     CppSQLite3DB db;
     int files = 0;
     int64_t state = 0, other = 0;
-    test::StandInModels models;
 };
 
 TEST_F(CalibrationTableReaderTest, CoefficientColumnsAreWhatRemainsAfterTheFixedAndExtraColumns) {
@@ -116,31 +123,32 @@ TEST(MzCalibrationModelType, OnlyOneToFiveAreModels) {
 TEST_F(CalibrationTableReaderTest, TimeOfFlightRowsAreQuadraticUnlessC3OrC4IsSet) {
     const struct {
         double c3, c4;
-        const char* model;
+        bool quadratic;
     } cases[] = {
-        {0.0, 0.0, "TOFQuadratic"},
-        {-0.0, 0.0, "TOFQuadratic"},
-        {0.0, 1e-12, "TOF2Cubic"},
-        {2e-9, 0.0, "TOF2Cubic"},
+        {0.0, 0.0, true},
+        {-0.0, 0.0, true},
+        {0.0, 1e-12, false},
+        {2e-9, 0.0, false},
     };
     for (const auto& c : cases) {
         int64_t id = 0;
         open(5, [&](CalibrationDatabaseWriter& w) { id = w.addFrameCalibration(1, 1, {10, 2.5e11, 1e-3, c.c3, c.c4}); });
-        const auto s = standIn(frameTrafo(id, 1));
-        EXPECT_EQ(c.model, s->model);
-        const auto physical = s->physicalAs<mc::ICalibrationConstantsPhysicalTOF>();
+        const mc::ICalibrationTransformatorPtr trafo = frameTrafo(id, 1);
+        const auto physical = physicalOf<mc::ICalibrationConstantsPhysicalTOF>(trafo);
         ASSERT_TRUE(physical);
         EXPECT_EQ(0.25, physical->GetTimeDelay());
         EXPECT_EQ(0.5, physical->GetTimeBase());
-        if (s->model == std::string("TOFQuadratic")) {
-            const auto f = s->functionalAs<mc::ICalibrationConstantsFunctionalTOF1>();
+        if (c.quadratic) {
+            EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(trafo));
+            const auto f = functionalOf<mc::ICalibrationConstantsFunctionalTOF1>(trafo);
             ASSERT_TRUE(f);
             EXPECT_EQ(10, f->GetC0());
             EXPECT_EQ(2.5e11, f->GetC1());
             EXPECT_EQ(1e-3, f->GetC2());
         } else {
+            EXPECT_TRUE(as<mt::CalibrationTransformatorTOF2Cubic>(trafo));
             // C4 is the mass shift dm of the second-generation constants.
-            const auto f = s->functionalAs<mc::ICalibrationConstantsFunctionalTOF2>();
+            const auto f = functionalOf<mc::ICalibrationConstantsFunctionalTOF2>(trafo);
             ASSERT_TRUE(f);
             EXPECT_EQ(2.5e11, f->GetC1());
             EXPECT_EQ(c.c3, f->GetC3());
@@ -164,14 +172,18 @@ TEST_F(CalibrationTableReaderTest, HighPrecisionRowsReadKCoefficientsAfterK) {
             std::vector<double> row = {10, 2.5e11, 1e-3, 0.1, 0.2, 100, 2000, c.k, 0.5, -1.5, 2e-6, 9};
             id = w.addFrameCalibration(1, 2, row);
         });
-        const auto hpc = standIn(frameTrafo(id, 2));
-        EXPECT_EQ("HPC", hpc->model);
-        EXPECT_EQ(c.coefficients, hpc->hpcCoefficients);
-        EXPECT_EQ((std::vector<double>{0.1, 0.2, 100, 2000}), hpc->hpcScalars);
-        const auto inner = standIn(hpc->inner);
-        EXPECT_EQ("TOFQuadratic", inner->model);
-        EXPECT_EQ(10, inner->functionalAs<mc::ICalibrationConstantsFunctionalTOF1>()->GetC0());
-        EXPECT_EQ(0.25, inner->physicalAs<mc::ICalibrationConstantsPhysicalTOF>()->GetTimeDelay());
+        const auto hpc = as<mc::ICalibrationTransformatorHPC>(frameTrafo(id, 2));
+        ASSERT_TRUE(hpc);
+        const mc::ICalibrationPolynomialHPCPtr polynomial = hpc->GetPolynomial();
+        EXPECT_EQ(c.coefficients, polynomial->GetCoefficients());
+        EXPECT_EQ(0.1, polynomial->GetC0());
+        EXPECT_EQ(0.2, polynomial->GetC2());
+        EXPECT_EQ(100, polynomial->GetMinMass());
+        EXPECT_EQ(2000, polynomial->GetMaxMass());
+        const mc::ICalibrationTransformatorPtr inner = hpc->GetDecoratedTransformator();
+        EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(inner));
+        EXPECT_EQ(10, functionalOf<mc::ICalibrationConstantsFunctionalTOF1>(inner)->GetC0());
+        EXPECT_EQ(0.25, physicalOf<mc::ICalibrationConstantsPhysicalTOF>(inner)->GetTimeDelay());
     }
 }
 
@@ -179,13 +191,14 @@ TEST_F(CalibrationTableReaderTest, IonTrapRowsAreLinearWhenC2IsZero) {
     for (const double c2 : {0.0, -0.0, 0.5}) {
         int64_t id = 0;
         open(5, [&](CalibrationDatabaseWriter& w) { id = w.addFrameCalibration(1, 3, {1.5, 2.5, c2, 50, 7}); });
-        const auto s = standIn(frameTrafo(id, 3));
-        EXPECT_EQ(c2 == 0.0 ? "VindrelLinear" : "VindrelQuadratic", s->model);
-        const auto f = s->functionalAs<mc::ICalibrationConstantsFunctionalComputationQuadratic>();
+        const mc::ICalibrationTransformatorPtr trafo = frameTrafo(id, 3);
+        EXPECT_EQ(c2 == 0.0, static_cast<bool>(as<mt::CalibrationTransformatorVindrelLinear>(trafo)));
+        EXPECT_EQ(c2 != 0.0, static_cast<bool>(as<mt::CalibrationTransformatorVindrelQuadratic>(trafo)));
+        const auto f = functionalOf<mc::ICalibrationConstantsFunctionalComputationQuadratic>(trafo);
         ASSERT_TRUE(f);
         EXPECT_EQ(1.5, f->GetC0());
         EXPECT_EQ(2.5, f->GetC1());
-        const auto p = s->physicalAs<mc::ICalibrationConstantsPhysicalVindrel>();
+        const auto p = physicalOf<mc::ICalibrationConstantsPhysicalVindrel>(trafo);
         EXPECT_EQ(50, p->GetBeginRawMass());
         EXPECT_EQ(7, p->GetMeasurementsPerRawMass());
     }
@@ -197,24 +210,24 @@ TEST_F(CalibrationTableReaderTest, FtmsRowsCarryModeAndSizeAsIntegers) {
         f04 = w.addFrameCalibration(1, 4, {4, 2.5, 1e6, 1e5, 9e5, 65536});
         f15 = w.addFrameCalibration(1, 5, {3, 0.5, 2.5, 1e6, 1e5, 9e5, 131072});
     });
-    const auto a = standIn(frameTrafo(f04, 4));
-    EXPECT_EQ("FTMS04", a->model);
-    const auto a04 = a->functionalAs<mc::ICalibrationConstantsFunctionalFTMS04>();
+    const mc::ICalibrationTransformatorPtr a = frameTrafo(f04, 4);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorFTMS04>(a));
+    const auto a04 = functionalOf<mc::ICalibrationConstantsFunctionalFTMS04>(a);
     ASSERT_TRUE(a04);
     EXPECT_EQ(4, a04->GetCalibMode());
     EXPECT_EQ(2.5, a04->GetBeta());
     EXPECT_EQ(1e6, a04->GetFreqHigh());
-    const auto ap = a->physicalAs<mc::ICalibrationConstantsPhysicalFTMS>();
+    const auto ap = physicalOf<mc::ICalibrationConstantsPhysicalFTMS>(a);
     EXPECT_EQ(1e5, ap->GetFreqLow());
     EXPECT_EQ(9e5, ap->GetFreqWidth());
     EXPECT_EQ(65536, ap->GetSize());
-    const auto b = standIn(frameTrafo(f15, 5));
-    EXPECT_EQ("FTMS15", b->model);
-    const auto b15 = b->functionalAs<mc::ICalibrationConstantsFunctionalFTMS1356>();
+    const mc::ICalibrationTransformatorPtr b = frameTrafo(f15, 5);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorFTMS15>(b));
+    const auto b15 = functionalOf<mc::ICalibrationConstantsFunctionalFTMS1356>(b);
     ASSERT_TRUE(b15);
     EXPECT_EQ(3, b15->GetCalibMode());
     EXPECT_EQ(0.5, b15->GetC2());
-    EXPECT_EQ(131072, b->physicalAs<mc::ICalibrationConstantsPhysicalFTMS>()->GetSize());
+    EXPECT_EQ(131072, physicalOf<mc::ICalibrationConstantsPhysicalFTMS>(b)->GetSize());
 }
 
 TEST_F(CalibrationTableReaderTest, RowsReadPastTheirColumnsFailAndNullsReadAsZero) {
@@ -224,9 +237,9 @@ TEST_F(CalibrationTableReaderTest, RowsReadPastTheirColumnsFailAndNullsReadAsZer
         nulls = w.addFrameCalibration(1, 3, {});
     });
     EXPECT_EQ("CPPSQLITE_ERROR[1000]: Invalid field index requested", failureOf([&] { frameTrafo(hugeK, 2); }));
-    const auto s = standIn(frameTrafo(nulls, 3));
-    EXPECT_EQ("VindrelLinear", s->model);
-    EXPECT_EQ(0.0, s->functionalAs<mc::ICalibrationConstantsFunctionalComputationQuadratic>()->GetC1());
+    const mc::ICalibrationTransformatorPtr zeros = frameTrafo(nulls, 3);
+    EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelLinear>(zeros));
+    EXPECT_EQ(0.0, functionalOf<mc::ICalibrationConstantsFunctionalComputationQuadratic>(zeros)->GetC1());
     open(3, [&](CalibrationDatabaseWriter& w) { shortTof = w.addFrameCalibration(1, 1, {10, 2.5e11, 1e-3}); });
     EXPECT_EQ("CPPSQLITE_ERROR[1000]: Invalid field index requested", failureOf([&] { frameTrafo(shortTof, 1); }));
 }
