@@ -89,6 +89,16 @@ void VanteqImpl::initCalibrationReader() {
             }
             selector.setAnalysisInfo(frameCount, hasPositive, hasNegative, false);
         }
+        // The reader is built, but its transformators are not wired into the m/z reads yet:
+        // an analysis with a calibration database is refused rather than calibrated from
+        // the raw files behind the caller's back.
+        const boost::filesystem::path databasePath = analysisDir / "calibration.sqlite";
+        boost::system::error_code ec;
+        if (boost::filesystem::exists(databasePath, ec))
+            MIVO_THROW(std::runtime_error("Calibration source \"calibration.sqlite\" is not supported yet: " +
+                                          databasePath.string() +
+                                          " cannot be read; open the analysis with the raw calibration to use the "
+                                          "calibration of the raw files."));
         sqliteReader = calibration::CalibrationReaderSqlite::create(analysisDir, selector);
         if (!sqliteReader)
             LogRecord(logger, Level::INFO) << "no state found in CalibrationReaderSqlite";
