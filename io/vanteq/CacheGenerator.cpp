@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -114,10 +115,18 @@ std::string windows1252ToUtf8(const std::string& s) {
     return s;
 }
 
-std::string hex(uint64_t v) {
+// A number in lower-case hexadecimal, formatted only when a log record is written: the index scan
+// names every entry's type at TRACE, which is mostly off.
+struct Hex {
+    uint64_t value;
+};
+
+Hex hex(uint64_t v) { return Hex{v}; }
+
+std::ostream& operator<<(std::ostream& os, Hex h) {
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(v));
-    return buffer;
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(h.value));
+    return os << buffer;
 }
 
 // A blob of zero length must still be bound as a blob, never as NULL.
