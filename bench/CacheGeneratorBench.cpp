@@ -1,7 +1,7 @@
 // Cache generation for synthetic analyses of growing size, against the ceiling
 // of inserting the very same rows into the same schema with bare SQLite
-// statements. Both run in one iteration; the counters give spectra per second,
-// time per spectrum and the ratio of generator to ceiling.
+// statements. Both run in each of five iterations; the counters give the medians
+// of spectra per second, time per spectrum and the ratio of generator to ceiling.
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
@@ -15,6 +15,7 @@
 #include <boost/filesystem/operations.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -162,6 +163,12 @@ void bareInsert(const fs::path& target, const std::vector<TableRows>& tables) {
     sqlite3_close(db);
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t m = values.size() / 2;
+    return values.size() % 2 == 1 ? values[m] : (values[m - 1] + values[m]) / 2;
+}
+
 void generate(const fs::path& zor, const fs::path& target) {
     CppSQLite3DB db;
     db.openFile(target.string());
@@ -180,7 +187,7 @@ void BM_CacheGeneration(benchmark::State& state) {
     std::vector<TableRows> rows = readAllRows(generated);
 
     using Clock = std::chrono::steady_clock;
-    double generatorSeconds = 0, ceilingSeconds = 0;
+    std::vector<double> generatorSeconds, ceilingSeconds, ratios;
     for (auto _ : state) {
         fs::remove(generated);
         fs::remove(ceiling);
@@ -190,17 +197,21 @@ void BM_CacheGeneration(benchmark::State& state) {
         bareInsert(ceiling, rows);
         const auto t2 = Clock::now();
         const double g = std::chrono::duration<double>(t1 - t0).count();
-        generatorSeconds += g;
-        ceilingSeconds += std::chrono::duration<double>(t2 - t1).count();
+        const double c = std::chrono::duration<double>(t2 - t1).count();
+        generatorSeconds.push_back(g);
+        ceilingSeconds.push_back(c);
+        ratios.push_back(g / c);
         state.SetIterationTime(g);
     }
-    const double iterations = static_cast<double>(state.iterations());
+    // Medians of the runs: a run disturbed by other load on the machine moves no figure.
+    const double g = median(generatorSeconds);
+    const double c = median(ceilingSeconds);
     state.counters["spectra"] = n;
-    state.counters["gen_spectra_per_s"] = n * iterations / generatorSeconds;
-    state.counters["ceiling_spectra_per_s"] = n * iterations / ceilingSeconds;
-    state.counters["gen_us_per_spectrum"] = 1e6 * generatorSeconds / (n * iterations);
-    state.counters["ceiling_us_per_spectrum"] = 1e6 * ceilingSeconds / (n * iterations);
-    state.counters["gen_over_ceiling"] = generatorSeconds / ceilingSeconds;
+    state.counters["gen_spectra_per_s"] = n / g;
+    state.counters["ceiling_spectra_per_s"] = n / c;
+    state.counters["gen_us_per_spectrum"] = 1e6 * g / n;
+    state.counters["ceiling_us_per_spectrum"] = 1e6 * c / n;
+    state.counters["gen_over_ceiling"] = median(ratios);
     for (TableRows& t : rows)
         for (sqlite3_value* v : t.values)
             sqlite3_value_free(v);
@@ -212,6 +223,6 @@ BENCHMARK(BM_CacheGeneration)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(1.0);
+    ->Iterations(5);
 
 } // namespace

@@ -35,10 +35,12 @@
 #include <boost/math/special_functions/round.hpp>
 #include <boost/optional.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <unordered_map>
@@ -113,10 +115,18 @@ std::string windows1252ToUtf8(const std::string& s) {
     return s;
 }
 
-std::string hex(uint64_t v) {
+// A number in lower-case hexadecimal, formatted only when a log record is written: the index scan
+// names every entry's type at TRACE, which is mostly off.
+struct Hex {
+    uint64_t value;
+};
+
+Hex hex(uint64_t v) { return Hex{v}; }
+
+std::ostream& operator<<(std::ostream& os, Hex h) {
     char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(v));
-    return buffer;
+    std::snprintf(buffer, sizeof buffer, "%llx", static_cast<unsigned long long>(h.value));
+    return os << buffer;
 }
 
 // A blob of zero length must still be bound as a blob, never as NULL.
@@ -245,10 +255,119 @@ private:
     Map msms_;
 };
 
+// Spectra of one analysis mostly share a handful of calibration blobs; deserializing one per
+// spectrum dominated the extra scan. The outcome of each distinct blob is kept: its transformator,
+// or the message of the standard exception it raised, which is logged again for every spectrum.
+class SpectrumCalibrationCache {
+public:
+    struct Outcome {
+        std::vector<unsigned char> blob;
+        boost::shared_ptr<mivo::calibration::ICalibrationTransformator> transformator;
+        bool failed = false;
+        std::string message;
+    };
+
+    explicit SpectrumCalibrationCache(const TransformatorDeserializer& deserialize) : deserialize_(deserialize) {
+        outcomes_.reserve(CAPACITY);
+    }
+
+    const Outcome& get(const std::vector<unsigned char>& blob) {
+        for (Outcome& o : outcomes_)
+            if (o.blob.size() == blob.size() &&
+                (blob.empty() || std::memcmp(o.blob.data(), blob.data(), blob.size()) == 0))
+                return o;
+        Outcome& o = slot();
+        o.blob = blob;
+        o.transformator.reset();
+        o.failed = false;
+        o.message.clear();
+        try {
+            o.transformator = deserialize_(blob);
+        } catch (const std::exception& e) {
+            o.failed = true;
+            o.message = e.what();
+        } catch (...) {
+            // Not cached: anything else leaves the generation as it would have without the cache.
+            o.blob.clear();
+            o.blob.shrink_to_fit();
+            outcomes_.pop_back();
+            throw;
+        }
+        return o;
+    }
+
+private:
+    // A small bound: an analysis whose spectra all differ gains nothing from a larger one.
+    static constexpr size_t CAPACITY = 8;
+
+    Outcome& slot() {
+        if (outcomes_.size() < CAPACITY) {
+            outcomes_.emplace_back();
+            return outcomes_.back();
+        }
+        // Round robin; the rotation keeps the newest outcome last for the pop on failure.
+        std::rotate(outcomes_.begin(), outcomes_.begin() + 1, outcomes_.end());
+        return outcomes_.back();
+    }
+
+    const TransformatorDeserializer& deserialize_;
+    std::vector<Outcome> outcomes_;
+};
+
+// One Spectra row as the two scans learn it: the index scan gives the first ten columns, the extra
+// scan the other eight. Columns in the order of the full insert below.
+struct SpectrumRow {
+    enum Column {
+        ID, SEGMENT, LINE_INDEX, LINE_INTENSITY, LINE_INDEX_WIDTH, LINE_PEAK_AREA, LINE_SNR, LINE_MZ,
+        PROFILE_INTENSITY, PROFILE_MZ,
+        RT, ACQUISITION_KEY, PARENT, MZ_LOWER, MZ_UPPER, SUM_INTENSITY, MAX_INTENSITY, TRANSFORMATOR,
+        COLUMNS
+    };
+    static const int INDEX_COLUMNS = RT;
+
+    int64_t values[COLUMNS];  // a real column holds the bits of its double
+    uint32_t present = 0;     // one bit per column; a clear bit is NULL
+
+    static bool isReal(int c) { return c == RT || c == SUM_INTENSITY || c == MAX_INTENSITY; }
+    void setInt(int c, int64_t v) {
+        values[c] = v;
+        present |= 1u << c;
+    }
+    void setReal(int c, double v) {
+        std::memcpy(&values[c], &v, sizeof v);
+        present |= 1u << c;
+    }
+    void setNull(int c) { present &= ~(1u << c); }
+    int64_t id() const { return values[ID]; }
+
+    // Binds columns [first, first + count) to the parameters from parameter on, in the stored types.
+    void bind(CppSQLite3Statement& stmt, int first, int count, int parameter) const {
+        for (int c = first; c < first + count; ++c, ++parameter) {
+            if (!(present & (1u << c))) {
+                stmt.bindNull(parameter);
+            } else if (isReal(c)) {
+                double v = 0.0;
+                std::memcpy(&v, &values[c], sizeof v);
+                stmt.bindDouble(parameter, v);
+            } else {
+                stmt.bindInt64(parameter, values[c]);
+            }
+        }
+    }
+    // Takes the extra scan's columns of another row.
+    void takeExtraColumns(const SpectrumRow& other) {
+        const uint32_t extra = ~((1u << INDEX_COLUMNS) - 1u);
+        for (int c = INDEX_COLUMNS; c < COLUMNS; ++c)
+            values[c] = other.values[c];
+        present = (present & ~extra) | (other.present & extra);
+    }
+};
+
 // The prepared statements of the index and extra scans, finalized at the end of the fill.
 struct SpectraStatements {
     CppSQLite3Statement spectraInsert;
     CppSQLite3Statement spectraUpdate;
+    CppSQLite3Statement spectraFullInsert;
     CppSQLite3Statement transformatorsInsert;
     CppSQLite3Statement stepsInsert;
 };
@@ -274,6 +393,9 @@ private:
                                          const std::vector<std::shared_ptr<ZOR::CalibrationBlock>>& pool);
     void indexScan(const fs::path& idxPath, SpectraStatements& stmts);
     void flushPendingSpectrum(CppSQLite3Statement& spectraInsert);
+    void stopBufferingRows(CppSQLite3Statement& spectraInsert);
+    SpectrumRow* bufferedRow(int64_t id);
+    void insertBufferedRows(CppSQLite3Statement& spectraFullInsert);
     void extraScan(const fs::path& xtrPath, SpectraStatements& stmts, RefTrafoMap& refTrafos);
     void insertReferenceTransformators(RefTrafoMap& refTrafos, CppSQLite3Statement& transformatorsInsert);
     void insertAcquisitionKeys();
@@ -312,6 +434,13 @@ private:
     boost::optional<uint32_t> pendingCondition_;
     bool hasArrays_ = false;
     std::unordered_set<uint32_t> conditionsWithoutArrays_;
+    SpectrumRow pendingRow_;
+    // While the spectrum ids of the index rise, the rows stay here and are written whole, once, after
+    // the extra scan: one insert per spectrum instead of an insert and an update. Ids out of order
+    // (where a repeated one must fail on the primary key as it is read) send the rows to the table
+    // at once and the scans go on row by row.
+    bool rowsBuffered_ = true;
+    std::vector<SpectrumRow> rows_;
 };
 
 CacheGenerator::Impl::Impl(const fs::path& zorPath, CppSQLite3DB& db, bool allVariables,
@@ -374,6 +503,7 @@ void CacheGenerator::Impl::fillSqlCacheFromZor(const fs::path& zorPath, bool all
     SpectraStatements stmts;
     indexScan(idxPath, stmts);
     extraScan(xtrPath, stmts, refTrafos);
+    insertBufferedRows(stmts.spectraFullInsert);
     insertReferenceTransformators(refTrafos, stmts.transformatorsInsert);
     insertAcquisitionKeys();
 
@@ -397,6 +527,7 @@ void CacheGenerator::Impl::fillSqlCacheFromZor(const fs::path& zorPath, bool all
     info.finalizeStatement();
     stmts.spectraInsert.finalizeStatement();
     stmts.spectraUpdate.finalizeStatement();
+    stmts.spectraFullInsert.finalizeStatement();
     stmts.transformatorsInsert.finalizeStatement();
     stmts.stepsInsert.finalizeStatement();
 }
@@ -537,10 +668,43 @@ void CacheGenerator::Impl::populateReferenceTransformators(
 
 // ---- index scan ----
 
+void CacheGenerator::Impl::stopBufferingRows(CppSQLite3Statement& spectraInsert) {
+    for (const SpectrumRow& row : rows_) {
+        row.bind(spectraInsert, SpectrumRow::ID, SpectrumRow::INDEX_COLUMNS, 1);
+        spectraInsert.executeUpdate();
+    }
+    rowsBuffered_ = false;
+    std::vector<SpectrumRow>().swap(rows_);
+}
+
+SpectrumRow* CacheGenerator::Impl::bufferedRow(int64_t id) {
+    // Ids usually count 1, 2, 3, ...; otherwise they rise and a binary search finds the row.
+    if (id >= 1 && id <= static_cast<int64_t>(rows_.size()) && rows_[static_cast<size_t>(id - 1)].id() == id)
+        return &rows_[static_cast<size_t>(id - 1)];
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), id,
+                                     [](const SpectrumRow& row, int64_t v) { return row.id() < v; });
+    return it != rows_.end() && it->id() == id ? &*it : nullptr;
+}
+
+void CacheGenerator::Impl::insertBufferedRows(CppSQLite3Statement& spectraFullInsert) {
+    for (const SpectrumRow& row : rows_) {
+        row.bind(spectraFullInsert, SpectrumRow::ID, SpectrumRow::COLUMNS, 1);
+        spectraFullInsert.executeUpdate();
+    }
+    std::vector<SpectrumRow>().swap(rows_);
+}
+
 void CacheGenerator::Impl::flushPendingSpectrum(CppSQLite3Statement& spectraInsert) {
     if (!pendingCondition_)
         return;
-    spectraInsert.executeUpdate();
+    if (rowsBuffered_ && !rows_.empty() && rows_.back().id() >= pendingRow_.id())
+        stopBufferingRows(spectraInsert);
+    if (rowsBuffered_) {
+        rows_.push_back(pendingRow_);
+    } else {
+        pendingRow_.bind(spectraInsert, SpectrumRow::ID, SpectrumRow::INDEX_COLUMNS, 1);
+        spectraInsert.executeUpdate();
+    }
     if (!hasArrays_)
         conditionsWithoutArrays_.insert(*pendingCondition_);
     pendingCondition_ = boost::none;
@@ -556,6 +720,10 @@ void CacheGenerator::Impl::indexScan(const fs::path& idxPath, SpectraStatements&
     stmts.spectraUpdate = db_.prepareStatement(
         "UPDATE Spectra SET Rt = ?, AcquisitionKey = ?, Parent = ?, MzAcqRangeLower = ?, MzAcqRangeUpper = ?, "
         "SumIntensity = ?, MaxIntensity = ?, TransformatorId = ? WHERE Id = ?");
+    stmts.spectraFullInsert = db_.prepareStatement(
+        "INSERT INTO Spectra (Id, Segment, LineIndexId, LineIntensityId, LineIndexWidthId, LinePeakAreaId, "
+        "LineSnrId, LineMzId, ProfileIntensityId, ProfileMzId, Rt, AcquisitionKey, Parent, MzAcqRangeLower, "
+        "MzAcqRangeUpper, SumIntensity, MaxIntensity, TransformatorId) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     stmts.transformatorsInsert = db_.prepareStatement("INSERT INTO Transformators (Blob) VALUES (?)");
     stmts.stepsInsert = db_.prepareStatement(
         "INSERT INTO Steps (TargetSpectrum,Number,IsolationType,ReactionType,MsLevel,Mass) VALUES (?,?,?,?,?,?)");
@@ -564,6 +732,8 @@ void CacheGenerator::Impl::indexScan(const fs::path& idxPath, SpectraStatements&
     currentSegment_ = boost::none;
     pendingCondition_ = boost::none;
     hasArrays_ = false;
+    rowsBuffered_ = true;
+    rows_.clear();
     bool inContainer = false;
     uint64_t lineCount = 0;
     uint64_t profileCount = 0;
@@ -595,24 +765,24 @@ void CacheGenerator::Impl::indexScan(const fs::path& idxPath, SpectraStatements&
         case ZOR::RESTYPE_SPECTRUM_CONDITION:
             LogRecord(logger_, Level::TRACE) << "IDX: RESTYPE_SPECTRUM_CONDITION #" << entry.entryIndexNo;
             flushPendingSpectrum(insert);
-            insert.bindInt64(1, static_cast<uint32_t>(entry.entryIndexNo + 1u));
+            pendingRow_.present = 0;
+            pendingRow_.setInt(SpectrumRow::ID, static_cast<uint32_t>(entry.entryIndexNo + 1u));
             if (currentSegment_)
-                insert.bindInt64(2, *currentSegment_);
-            else
-                insert.bindNull(2);
-            for (int p = 3; p <= 10; ++p)
-                insert.bindNull(p);
+                pendingRow_.setInt(SpectrumRow::SEGMENT, *currentSegment_);
             pendingCondition_ = entry.entryIndexNo;
             break;
         case ZOR::RESTYPE_LINE_SPECTRUM: {
             LogRecord(logger_, Level::TRACE) << "IDX: RESTYPE_LINE_SPECTRUM";
             const uint64_t offset = entry.blockOffset;
-            insert.bindInt64(3, static_cast<int64_t>(makeArrayId(offset, LineIndexId)));
-            insert.bindInt64(4, static_cast<int64_t>(makeArrayId(offset, LineIntensityId)));
-            insert.bindInt64(5, static_cast<int64_t>(makeArrayId(offset, LineIndexWidthId)));
-            insert.bindInt64(6, static_cast<int64_t>(makeArrayId(offset, LinePeakAreaId)));
-            insert.bindInt64(7, static_cast<int64_t>(makeArrayId(offset, LineSnrId)));
-            insert.bindInt64(8, static_cast<int64_t>(makeArrayId(offset, LineMzId)));
+            pendingRow_.setInt(SpectrumRow::LINE_INDEX, static_cast<int64_t>(makeArrayId(offset, LineIndexId)));
+            pendingRow_.setInt(SpectrumRow::LINE_INTENSITY,
+                               static_cast<int64_t>(makeArrayId(offset, LineIntensityId)));
+            pendingRow_.setInt(SpectrumRow::LINE_INDEX_WIDTH,
+                               static_cast<int64_t>(makeArrayId(offset, LineIndexWidthId)));
+            pendingRow_.setInt(SpectrumRow::LINE_PEAK_AREA,
+                               static_cast<int64_t>(makeArrayId(offset, LinePeakAreaId)));
+            pendingRow_.setInt(SpectrumRow::LINE_SNR, static_cast<int64_t>(makeArrayId(offset, LineSnrId)));
+            pendingRow_.setInt(SpectrumRow::LINE_MZ, static_cast<int64_t>(makeArrayId(offset, LineMzId)));
             hasArrays_ = true;
             ++lineCount;
             break;
@@ -620,8 +790,9 @@ void CacheGenerator::Impl::indexScan(const fs::path& idxPath, SpectraStatements&
         case ZOR::RESTYPE_SCAN_SPECTRUM: {
             LogRecord(logger_, Level::TRACE) << "IDX: RESTYPE_SCAN_SPECTRUM";
             const uint64_t offset = entry.blockOffset;
-            insert.bindInt64(9, static_cast<int64_t>(makeArrayId(offset, ProfileIntensityId)));
-            insert.bindInt64(10, static_cast<int64_t>(makeArrayId(offset, ProfileMzId)));
+            pendingRow_.setInt(SpectrumRow::PROFILE_INTENSITY,
+                               static_cast<int64_t>(makeArrayId(offset, ProfileIntensityId)));
+            pendingRow_.setInt(SpectrumRow::PROFILE_MZ, static_cast<int64_t>(makeArrayId(offset, ProfileMzId)));
             hasArrays_ = true;
             ++profileCount;
             break;
@@ -649,7 +820,8 @@ void CacheGenerator::Impl::indexScan(const fs::path& idxPath, SpectraStatements&
 void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements& stmts, RefTrafoMap& refTrafos) {
     ZORBlockedReader reader(xtrPath);
     LogRecord(logger_, Level::TRACE) << "XTR file opened successfully.";
-    CppSQLite3Statement& update = stmts.spectraUpdate;
+    CppSQLite3Statement& spectraUpdate = stmts.spectraUpdate;
+    SpectrumRow updateRow;
     // The latest MS^1 spectrum, as its spectrum number minus 1.
     bool haveMs1 = false;
     uint32_t latestMs1 = 0;
@@ -659,6 +831,8 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
     bool missingTransformatorReported = false;
     bool inContainer = false;
     ZOR::QuickInfoRecord record;
+    std::vector<unsigned char> blob;
+    SpectrumCalibrationCache calibrations(deserialize_);
     for (;;) {
         if (reader.nextResource() == 0)
             break;
@@ -676,15 +850,16 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
         const uint32_t n = record.spectrumNumber - 1u;
         LogRecord(logger_, Level::TRACE) << "Quickinfo entry for spectrum condition #" << n;
 
-        const std::vector<unsigned char> blob = record.calibrationBlob();
+        record.calibrationBlobInto(blob);
         bindBytes(stmts.transformatorsInsert, 1, blob);
         stmts.transformatorsInsert.executeUpdate();
         const int64_t transformatorId = db_.lastInsertRowId();
 
         const AcquisitionKey key = makeAcquisitionKey(record);
-        update.bindDouble(1, static_cast<double>(record.retentionTime) * timebase_);
-        update.bindInt64(2, keys_->getOrAdd(key));
-        update.bindNull(3);
+        SpectrumRow& update = updateRow;
+        update.present = 0;
+        update.setReal(SpectrumRow::RT, static_cast<double>(record.retentionTime) * timebase_);
+        update.setInt(SpectrumRow::ACQUISITION_KEY, keys_->getOrAdd(key));
         if (record.msLevel != 0) {
             if (!familyReported) {
                 familyReported = true;
@@ -698,7 +873,7 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
             }
             if (haveMs1) {
                 if (familySupportsMsMs_)
-                    update.bindInt64(3, static_cast<int64_t>(latestMs1) + 1);
+                    update.setInt(SpectrumRow::PARENT, static_cast<int64_t>(latestMs1) + 1);
             } else if (!missingMs1Reported) {
                 missingMs1Reported = true;
                 LogRecord(logger_, Level::WARN)
@@ -709,8 +884,6 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
             haveMs1 = true;
             latestMs1 = n;
         }
-        for (int p = 4; p <= 7; ++p)
-            update.bindNull(p);
 
         if (conditionsWithoutArrays_.count(n) == 0) {
             boost::shared_ptr<mivo::calibration::ICalibrationTransformator> transformator = refTrafos.lookup(key);
@@ -720,20 +893,20 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
                     LogRecord(logger_, Level::DEBUG) << "Can't find reference transformator for " << key
                                                      << ". Using spectrum transformator.";
                 }
-                try {
-                    transformator = deserialize_(blob);
-                } catch (const std::exception& e) {
+                const SpectrumCalibrationCache::Outcome& outcome = calibrations.get(blob);
+                if (outcome.failed)
                     LogRecord(logger_, Level::DEBUG) << "Exception while deserializing spectrum transformator: "
-                                                     << e.what();
-                }
+                                                     << outcome.message;
+                else
+                    transformator = outcome.transformator;
             }
             if (transformator) {
                 int64_t lower = 0;
                 int64_t upper = 0;
                 std::string failure;
                 if (acquisitionRange(*transformator, record, lower, upper, failure)) {
-                    update.bindInt64(4, lower);
-                    update.bindInt64(5, upper);
+                    update.setInt(SpectrumRow::MZ_LOWER, lower);
+                    update.setInt(SpectrumRow::MZ_UPPER, upper);
                 } else {
                     // One spectrum's calibration must not make the whole analysis unreadable.
                     LogRecord(logger_, Level::WARN) << "Spectrum " << n + 1u << ": " << failure
@@ -743,12 +916,20 @@ void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements&
                 missingTransformatorReported = true;
                 LogRecord(logger_, Level::DEBUG) << "Spectrum has no transformator. Leaving MzAcqRange empty.";
             }
-            update.bindDouble(6, static_cast<double>(record.summedIntensity));
-            update.bindDouble(7, static_cast<double>(record.maximumIntensity));
+            update.setReal(SpectrumRow::SUM_INTENSITY, static_cast<double>(record.summedIntensity));
+            update.setReal(SpectrumRow::MAX_INTENSITY, static_cast<double>(record.maximumIntensity));
         }
-        update.bindInt64(8, transformatorId);
-        update.bindInt64(9, static_cast<uint32_t>(n + 1u));
-        update.executeUpdate();
+        update.setInt(SpectrumRow::TRANSFORMATOR, transformatorId);
+        const int64_t id = static_cast<uint32_t>(n + 1u);
+        if (rowsBuffered_) {
+            // A record whose number matches no spectrum changes no row.
+            if (SpectrumRow* row = bufferedRow(id))
+                row->takeExtraColumns(update);
+        } else {
+            update.bind(spectraUpdate, SpectrumRow::RT, SpectrumRow::COLUMNS - SpectrumRow::RT, 1);
+            spectraUpdate.bindInt64(9, id);
+            spectraUpdate.executeUpdate();
+        }
 
         for (size_t i = 0; i < record.precursorMasses.size(); ++i) {
             CppSQLite3Statement& steps = stmts.stepsInsert;

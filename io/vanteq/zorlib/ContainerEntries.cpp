@@ -5,6 +5,7 @@
 #include "io/vanteq/zorlib/BlockCursor.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 
+#include <cstring>
 #include <sstream>
 
 namespace MIVO { namespace io { namespace ZOR {
@@ -40,13 +41,18 @@ void IndexEntry::Read(mivo::io::ZORBlockedReader& r) {
 
 std::vector<uint8_t> QuickInfoRecord::calibrationBlob() const {
     std::vector<uint8_t> blob;
-    blob.reserve(4 + calibrationBytes.size());
-    blob.push_back(static_cast<uint8_t>(calibrationTypeId & 0xFF));
-    blob.push_back(static_cast<uint8_t>(calibrationTypeId >> 8));
-    blob.push_back(static_cast<uint8_t>(highPrecisionFlag & 0xFF));
-    blob.push_back(static_cast<uint8_t>(highPrecisionFlag >> 8));
-    blob.insert(blob.end(), calibrationBytes.begin(), calibrationBytes.end());
+    calibrationBlobInto(blob);
     return blob;
+}
+
+void QuickInfoRecord::calibrationBlobInto(std::vector<uint8_t>& blob) const {
+    blob.resize(4 + calibrationBytes.size());
+    blob[0] = static_cast<uint8_t>(calibrationTypeId & 0xFF);
+    blob[1] = static_cast<uint8_t>(calibrationTypeId >> 8);
+    blob[2] = static_cast<uint8_t>(highPrecisionFlag & 0xFF);
+    blob[3] = static_cast<uint8_t>(highPrecisionFlag >> 8);
+    if (!calibrationBytes.empty())
+        std::memcpy(blob.data() + 4, calibrationBytes.data(), calibrationBytes.size());
 }
 
 void QuickInfoRecord::Read(mivo::io::ZORBlockedReader& r) {
@@ -95,7 +101,9 @@ void QuickInfoRecord::Read(mivo::io::ZORBlockedReader& r) {
         if (calibrationOffset > recordSize)
             record.fail("Quick-info calibration offset", calibrationOffset, record.begin());
         record.seek(calibrationOffset, "Quick-info calibration offset");
-        calibrationBytes = record.bytes(record.remaining(), "Quick-info calibration bytes");
+        // Read into the record's own buffer: a scan reuses one record for every entry.
+        calibrationBytes.resize(static_cast<size_t>(record.remaining()));
+        record.read(calibrationBytes.data(), calibrationBytes.size(), "Quick-info calibration bytes");
     }
     r.seek(record.end());
 }

@@ -48,6 +48,8 @@ public:
     // The spectrum's calibration blob: type id and high-precision flag (little-endian u16 each), then the
     // calibration bytes.
     std::vector<uint8_t> calibrationBlob() const;
+    // The same into a buffer the caller keeps from record to record.
+    void calibrationBlobInto(std::vector<uint8_t>& blob) const;
 
     // Reads the body of the entry found by the reader's last nextResource, the stream at the entry's
     // offset 12; leaves the stream at the record's end. The record must lie within the entry.

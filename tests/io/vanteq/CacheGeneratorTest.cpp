@@ -18,6 +18,7 @@
 #include <limits>
 #include <stdexcept>
 #include <functional>
+#include <variant>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,44 @@ TEST(CacheGenerator, SpectraRowsCarrySegmentsArrayIdsTimesKeysAndIntensities) {
     EXPECT_EQ(c.count("SELECT COUNT(*) FROM ReferenceTransformators"), 0);
 }
 
+// The rows of spectra numbered out of file order are those of the same spectra numbered in order;
+// only the ids (and the parents, which name ids) follow the numbers. A number the index holds twice
+// fails on the primary key.
+TEST(CacheGenerator, SpectraNumberedOutOfOrderGetTheRowsOfTheirRecords) {
+    const char* const columns =
+        "SELECT quote(Segment) || '/' || quote(Rt) || '/' || quote(AcquisitionKey) || '/' || "
+        "quote(MzAcqRangeLower) || '/' || quote(MzAcqRangeUpper) || '/' || quote(SumIntensity) || '/' || "
+        "quote(MaxIntensity) || '/' || quote(ProfileMzId) || '/' || quote(ProfileIntensityId) || '/' || "
+        "quote(LineIndexId) || '/' || quote(LineMzId) || '/' || quote(LineIntensityId) || '/' || "
+        "quote(LineIndexWidthId) || '/' || quote(LinePeakAreaId) || '/' || quote(LineSnrId) "
+        "FROM Spectra ORDER BY TransformatorId";
+    MultiSegment inOrder;
+    GeneratedCache expected(inOrder.analysis);
+    const std::string expectedRows = expected.column(columns);
+    ASSERT_EQ(expected.column("SELECT Parent FROM Spectra ORDER BY Id"), "NULL,1,1,NULL,4,NULL");
+
+    const uint32_t numbers[] = {3, 1, 2, 6, 4, 5};
+    MultiSegment renumbered;
+    size_t next = 0;
+    for (auto& block : renumbered.analysis.blocks)
+        if (auto* s = std::get_if<test::ZorSpectrum>(&block))
+            s->number = numbers[next++];
+    ASSERT_EQ(next, 6u);
+    GeneratedCache c(renumbered.analysis);
+    EXPECT_EQ(c.column(columns), expectedRows);
+    EXPECT_EQ(c.column("SELECT Id FROM Spectra ORDER BY TransformatorId"), "3,1,2,6,4,5");
+    EXPECT_EQ(c.column("SELECT Parent FROM Spectra ORDER BY TransformatorId"), "NULL,3,3,NULL,6,NULL");
+
+    MultiSegment repeated;
+    std::get<test::ZorSpectrum>(repeated.analysis.blocks[11]).number = 2;
+    test::TempDir dir;
+    const test::ZorWrittenAnalysis files = test::ZorAnalysisWriter::write(repeated.analysis, dir.path());
+    CppSQLite3DB db;
+    db.openFile((dir / "analysis.sqlite").string());
+    db.executeUpdate("BEGIN TRANSACTION");
+    EXPECT_EQ(generationOutcome([&] { CacheGenerator generator(files.main, db, false, {}); }), "SQL constraint");
+}
+
 TEST(CacheGenerator, EveryQuickInfoRecordAddsItsCalibrationBlobAsRead) {
     MultiSegment m;
     auto& spectrum5 = std::get<test::ZorSpectrum>(m.analysis.blocks[11]);
@@ -394,6 +433,38 @@ TEST(CacheGenerator, AcquisitionRangesThroughReferenceOrOwnCalibrationRoundToInt
     EXPECT_EQ(c.column("SELECT hex(t.Blob) FROM ReferenceTransformators r JOIN Transformators t ON "
                        "t.Id = r.TransformatorId ORDER BY r.AcquisitionKey"),
               "6400000000020300E803,64000000000200000000,6400000000020202D007");
+}
+
+// Spectra that take turns among more distinct calibrations of their own than an analysis usually has
+// each get the range of their own calibration; one that fails to deserialize leaves its spectra without one.
+TEST(CacheGenerator, SpectraCyclingThroughManyOwnCalibrationsGetTheRangeOfEach) {
+    test::ZorAnalysis a = describedAnalysis();
+    a.blocks.push_back(segment(1));
+    std::string expectedRanges;
+    const int spectra = 40;
+    for (int i = 0; i < spectra; ++i) {
+        const int offset = (i * 7) % 13;  // 13 distinct calibrations, revisited in a changing order
+        std::string own(2, '\0');
+        own[0] = static_cast<char>(offset);
+        // Offset 12 stands for a blob that no model can read without failing.
+        test::ZorQuickInfo q = quickInfo(key(1, 2, 0, 0), 0, {}, offset == 12 ? 102 : 101, own);
+        q.lowerIndex = 200.0f;
+        q.upperIndex = 300.0f;
+        a.blocks.push_back(spectrum(static_cast<uint32_t>(i + 1), 1, q));
+        a.blocks.push_back(test::ZorRawBlock{0x1001, "profile"});
+        expectedRanges += (i == 0 ? "" : ",") + (offset == 12 ? std::string("NULL")
+                                                               : std::to_string(200 + offset) + "-" +
+                                                                     std::to_string(300 + offset));
+    }
+    const TransformatorDeserializer models = [](const std::vector<unsigned char>& blob)
+        -> calibration::ICalibrationTransformatorPtr {
+        if (blob.at(0) == 102)
+            throw std::invalid_argument("damaged calibration");
+        return offsetModels(blob);
+    };
+    GeneratedCache c(a, false, {}, models);
+    EXPECT_EQ(c.column("SELECT MzAcqRangeLower || '-' || MzAcqRangeUpper FROM Spectra ORDER BY Id"),
+              expectedRanges);
 }
 
 // A model whose bounds lie at one mass (or whose conversion fails), for the ranges that cannot be stored.
