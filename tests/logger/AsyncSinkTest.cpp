@@ -11,7 +11,9 @@
 
 #include <map>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace impl = mivo::logging::impl;
 namespace pt = boost::property_tree;
@@ -60,6 +62,37 @@ TEST(AsyncSink, DeliversEveryQueuedEventInOrderBeforeTheDestructorReturns) {
     ASSERT_EQ(1000u, target->events.size());
     for (int i = 0; i < 1000; ++i)
         EXPECT_EQ("event " + std::to_string(i) + "\n", target->events[i].text);
+}
+
+// Writers on several threads share one queue: nothing is lost and each writer's
+// events keep their order among the others'.
+TEST(AsyncSink, WritersOnSeveralThreadsLoseNothingAndKeepTheirOwnOrder) {
+    auto target = boost::make_shared<RecordingSink>();
+    const pt::ptree sinkElement = element("<sink name='async'><sink ref='t'/></sink>");
+    const int writers = 4, perWriter = 500;
+    CapturedOutput err(STDERR_FILENO);
+    {
+        const TableContext context(sinkElement, {{"t", impl::SinkInfo{target, Level::TRACE}}});
+        impl::AsyncSink sink(context);
+        std::vector<std::thread> pool;
+        for (int w = 0; w < writers; ++w)
+            pool.emplace_back([&sink, w] {
+                for (int i = 0; i < perWriter; ++i)
+                    sink.write(event(Level::INFO, std::to_string(w) + " " + std::to_string(i)));
+            });
+        for (std::thread& t : pool)
+            t.join();
+    }
+    EXPECT_EQ("", err.finish());
+    ASSERT_EQ(static_cast<std::size_t>(writers * perWriter), target->events.size());
+    std::vector<int> next(writers, 0);
+    for (const impl::LogEvent& e : target->events) {
+        std::istringstream in(e.text);
+        int w = -1, i = -1;
+        in >> w >> i;
+        ASSERT_TRUE(w >= 0 && w < writers) << e.text;
+        EXPECT_EQ(next[w]++, i) << e.text;
+    }
 }
 
 TEST(AsyncSink, TargetLevelFiltersAndNullReferencesGiveNoTarget) {

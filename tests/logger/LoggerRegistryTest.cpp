@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using mivo::logging::Level;
 using mivo::logging::Logger;
@@ -54,4 +56,22 @@ TEST(LoggerRegistry, NamesAreCheckedAgainstTheWordPattern) {
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ("Invalid logger name: <NULL>", e.what());
     }
+}
+
+TEST(LoggerRegistry, FirstRequestsOnSeveralThreadsAtOnceShareOneLogger) {
+    const int threads = 8;
+    std::vector<const void*> seen(threads, nullptr);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&seen, t] {
+            for (int round = 0; round < 50; ++round) {
+                const Logger logger = Logger::getLogger(("mivo.test.registry.race" + std::to_string(round)).c_str());
+                if (round == 49)
+                    seen[t] = &logger.impl();
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(&Logger::getLogger("mivo.test.registry.race49").impl(), seen[t]) << "thread " << t;
 }

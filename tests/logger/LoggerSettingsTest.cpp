@@ -13,7 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace impl = mivo::logging::impl;
 namespace pt = boost::property_tree;
@@ -217,4 +219,39 @@ TEST(LoggerSettings, UnreferencedRollingFileSinkCreatesNoFile) {
         &consoleMutex, document(conf("<sink name='f' class='mivo.logging.RollingFileSink'><file-path>" + file +
                                      "</file-path></sink><root level='INFO'><sink ref='f'/></root>")));
     EXPECT_TRUE(boost::filesystem::exists(file));
+}
+
+// Callers on several threads and the asynchronous sink's worker write into one rolling
+// file at once, across rolls: every line lands whole in the file or one of its backups.
+TEST(LoggerSettings, SeveralThreadsLogThroughAnAsynchronousAndADirectFileSinkAtOnce) {
+    mivo::test::TempDir dir;
+    const boost::filesystem::path file = dir / "app.log";
+    const int threads = 4, perThread = 250;
+    {
+        boost::mutex consoleMutex;
+        impl::LoggerSettings settings(
+            &consoleMutex,
+            document(conf("<sink name='f' class='mivo.logging.RollingFileSink'><file-path>" + file.string() +
+                          "</file-path><max-file-size>10K</max-file-size><max-backups>60</max-backups></sink>"
+                          "<sink name='a' class='mivo.logging.AsyncSink'><sink ref='f'/></sink>"
+                          "<root level='INFO'><sink ref='a'/><sink ref='f'/></root>")));
+        const auto busy = settings.createLoggerImpl("busy");
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&busy, t] {
+                for (int i = 0; i < perThread; ++i)
+                    busy.log(Level::INFO, ("line " + std::to_string(t) + " " + std::to_string(i)).c_str());
+            });
+        for (std::thread& t : pool)
+            t.join();
+    }
+    std::size_t lines = 0, files = 0;
+    for (const auto& entry : boost::filesystem::directory_iterator(dir.path())) {
+        ++files;
+        std::istringstream in(mivo::test::readFile(entry.path()));
+        for (std::string line; std::getline(in, line); ++lines)
+            EXPECT_THAT(line, testing::MatchesRegex(".* busy: line [0-9]+ [0-9]+")) << entry.path();
+    }
+    EXPECT_EQ(static_cast<std::size_t>(2 * threads * perThread), lines);
+    EXPECT_GT(files, 2u);
 }

@@ -236,6 +236,35 @@ TEST_F(StorageExports, HandlesAreNeverHandedOutTwiceAndAStaleOneReadsNothing) {
     }
 }
 
+TEST_F(StorageExports, HandlesOpenedAndClosedOnSeveralThreadsAtOnceAreAllDistinct) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    const int threads = 4, rounds = 100;
+    std::vector<std::vector<uint64_t>> handles(threads);
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                const uint64_t handle = openStorage(a);
+                if (handle == 0)
+                    return;
+                handles[t].push_back(handle);
+                if (i % 2 == 1) {
+                    vanteq_array_close_storage(handles[t][i - 1]);
+                    vanteq_array_close_storage(handle);
+                }
+            }
+        });
+    for (std::thread& t : pool)
+        t.join();
+    std::unordered_set<uint64_t> seen;
+    for (const std::vector<uint64_t>& own : handles) {
+        EXPECT_EQ(static_cast<std::size_t>(rounds), own.size());
+        for (const uint64_t handle : own)
+            EXPECT_TRUE(seen.insert(handle).second) << "handle " << handle << " handed out twice";
+    }
+}
+
 TEST_F(StorageExports, TwoHandlesOnTwoThreadsReadWhatSequentialUseReads) {
     FixtureAnalysis a;
     writeZLibFixture(a);
