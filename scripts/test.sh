@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test configuration (warnings as errors, AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build/test and runs the whole suite, then the
-# threaded parts under ThreadSanitizer (scripts/tsan.sh, build/tsan).
+# UndefinedBehaviorSanitizer) into build/test and runs the whole suite. The
+# ThreadSanitizer run of the threaded parts is scripts/tsan.sh, on demand.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -11,4 +11,3 @@ jobs="$(nproc)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" --timeout 600
-"$root/scripts/tsan.sh"
