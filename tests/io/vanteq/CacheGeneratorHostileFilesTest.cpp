@@ -127,7 +127,7 @@ TEST_P(CacheGeneratorHostileFiles, AnyDamageEndsInADefinedErrorQuicklyAndWithSma
     test::TempDir dir;
     const test::ZorWrittenAnalysis files = test::ZorAnalysisWriter::write(everyBlockAnalysis(), dir.path());
     const fs::path cache = dir / "damaged.sqlite";
-    const uint64_t total = fs::file_size(files.main) + fs::file_size(files.index) + fs::file_size(files.extra);
+    [[maybe_unused]] const uint64_t total = fs::file_size(files.main) + fs::file_size(files.index) + fs::file_size(files.extra);
     const fs::path file = GetParam().file == 0 ? files.main : GetParam().file == 1 ? files.index : files.extra;
     const std::string original = test::readFile(file);
     int formatErrors = 0;
