@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CppSQLite3DB;
+class CppSQLite3Statement;
 
 namespace mivo { namespace calibration { class ICalibrationTransformator; } }
 namespace mivo { namespace compression { class ICompressor; } }
@@ -96,6 +98,9 @@ private:
     TransformatorBlobReader blobReader;
     std::unique_ptr<CalibratorAmiReader> amiReader;
     std::unique_ptr<calibration::CalibrationReaderSqlite> sqliteReader;
+    // Prepared on first use, released before the cache connection.
+    std::unique_ptr<CppSQLite3Statement> blobQuery;
+    std::map<std::string, std::unique_ptr<CppSQLite3Statement>> spectrumLookups;
 };
 
 extern template void VanteqImpl::lowLevelReadNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
