@@ -70,24 +70,27 @@ TransformatorBlobReader currentTransformatorBlobReader() {
 
 uint64_t zeroBasedSpectrumIndex(int64_t spectrumId) { return static_cast<uint64_t>(spectrumId) - 1; }
 
+void setAnalysisInfoFromCache(CppSQLite3DB& cache, calibration::CalibrationStateSelector& selector) {
+    const int64_t frameCount = cppsqlite::simpleCheckedQuery<int64_t>(cache, "SELECT MAX(Id) FROM Spectra");
+    CppSQLite3Query keys = cache.executeQuery("SELECT Polarity FROM AcquisitionKeys");
+    if (keys.isAtEnd())
+        MIVO_THROW(std::runtime_error("Missing polarity information!"));
+    bool hasPositive = false, hasNegative = false;
+    for (; !keys.isAtEnd(); keys.nextRow()) {
+        if (keys.columnIntOr(0, 0) == 1)
+            hasNegative = true;
+        else
+            hasPositive = true;
+    }
+    selector.setAnalysisInfo(frameCount, hasPositive, hasNegative, false);
+}
+
 void VanteqImpl::initCalibrationReader() {
     const boost::filesystem::path analysisDir = zorPath.parent_path();
     if (calibrationPrefs.selector) {
         calibration::CalibrationStateSelector& selector = *calibrationPrefs.selector;
-        if (selector.needsAnalysisInfo()) {
-            const int64_t frameCount = cppsqlite::simpleCheckedQuery<int64_t>(*cache, "SELECT MAX(Id) FROM Spectra");
-            CppSQLite3Query keys = cache->executeQuery("SELECT Polarity FROM AcquisitionKeys");
-            if (keys.isAtEnd())
-                MIVO_THROW(std::runtime_error("Missing polarity information!"));
-            bool hasPositive = false, hasNegative = false;
-            for (; !keys.isAtEnd(); keys.nextRow()) {
-                if (keys.columnIntOr(0, 0) == 1)
-                    hasNegative = true;
-                else
-                    hasPositive = true;
-            }
-            selector.setAnalysisInfo(frameCount, hasPositive, hasNegative, false);
-        }
+        if (selector.needsAnalysisInfo())
+            setAnalysisInfoFromCache(*cache, selector);
         sqliteReader = calibration::CalibrationReaderSqlite::create(analysisDir, selector);
         if (!sqliteReader)
             LogRecord(logger, Level::INFO) << "no state found in CalibrationReaderSqlite";

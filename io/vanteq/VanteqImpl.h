@@ -45,6 +45,10 @@ TransformatorBlobReader currentTransformatorBlobReader();
 // spectra; computed modulo 2^64, so that a tampered id cannot overflow.
 uint64_t zeroBasedSpectrumIndex(int64_t spectrumId);
 
+// Hands the selector the highest spectrum id and the polarities present in the cache
+// (Polarity 1 is negative, any other value or NULL positive), with no ion mobility.
+void setAnalysisInfoFromCache(CppSQLite3DB& cache, calibration::CalibrationStateSelector& selector);
+
 class VanteqImpl {
 public:
     // A given cache connection is used as it is; otherwise the cache life cycle supplies one.
