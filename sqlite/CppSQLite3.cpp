@@ -398,7 +398,11 @@ void CppSQLite3DB::checkDatabase() const {
         throwLayerError("Database not open");
 }
 
-void CppSQLite3DB::openFile(const std::string& path) {
+void CppSQLite3DB::openFile(const std::string& path) { open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE); }
+
+void CppSQLite3DB::openFileReadOnly(const std::string& path) { open(path, SQLITE_OPEN_READONLY); }
+
+void CppSQLite3DB::open(const std::string& path, int flags) {
     // An object is opened once; a second open must not lose the first handle.
     closeDatabase();
     std::string absolutePath;
@@ -411,7 +415,7 @@ void CppSQLite3DB::openFile(const std::string& path) {
     }
     // SQLite hands back a handle even when the open fails; it stays here and the
     // destructor closes it.
-    const int rc = sqlite3_open(absolutePath.c_str(), &db_);
+    const int rc = sqlite3_open_v2(absolutePath.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK)
         throwConnectionError(db_, rc);
     sqlite3_busy_timeout(db_, busyTimeoutMs_);

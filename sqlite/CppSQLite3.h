@@ -143,6 +143,9 @@ public:
     // The path is made absolute first, so a relative name is always a file name
     // and never read as an SQLite URI.
     void openFile(const std::string& path);
+    // Opens an existing database file for reading only: a missing file is an error
+    // (SQLITE_CANTOPEN), never created, and the connection writes nothing beside it.
+    void openFileReadOnly(const std::string& path);
     // Refuses with code 1000 while statements of the connection are unfinalised;
     // the connection then stays open and usable.
     void closeDatabase();
@@ -160,6 +163,7 @@ public:
 
 private:
     void checkDatabase() const;
+    void open(const std::string& path, int flags);
     sqlite3_stmt* compile(const char* sql);
 
     sqlite3* db_;

@@ -45,13 +45,21 @@ T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql) {
 }
 
 template <class T>
-T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, const std::vector<std::string>& textValues) {
+T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, const ParameterBinder& bind) {
     CppSQLite3Statement statement = db.prepareStatement(sql);
-    for (std::size_t i = 0; i < textValues.size(); ++i)
-        statement.bindText(static_cast<int>(i + 1), textValues[i].c_str());
+    if (bind)
+        bind(statement);
     // The cursor borrows the statement; both go when this returns or throws.
     CppSQLite3Query query = statement.executeQuery();
     return checkedSingleValue<T>(query, sql, BOOST_CURRENT_FUNCTION);
+}
+
+template <class T>
+T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, const std::vector<std::string>& textValues) {
+    return simpleCheckedQuery<T>(db, sql, ParameterBinder([&textValues](CppSQLite3Statement& statement) {
+                                     for (std::size_t i = 0; i < textValues.size(); ++i)
+                                         statement.bindText(static_cast<int>(i + 1), textValues[i].c_str());
+                                 }));
 }
 
 template int64_t simpleCheckedQuery<int64_t>(CppSQLite3DB&, const std::string&);
@@ -63,5 +71,9 @@ template int simpleCheckedQuery<int>(CppSQLite3DB&, const std::string&, const st
 template bool simpleCheckedQuery<bool>(CppSQLite3DB&, const std::string&, const std::vector<std::string>&);
 template std::string simpleCheckedQuery<std::string>(CppSQLite3DB&, const std::string&,
                                                      const std::vector<std::string>&);
+template int64_t simpleCheckedQuery<int64_t>(CppSQLite3DB&, const std::string&, const ParameterBinder&);
+template int simpleCheckedQuery<int>(CppSQLite3DB&, const std::string&, const ParameterBinder&);
+template bool simpleCheckedQuery<bool>(CppSQLite3DB&, const std::string&, const ParameterBinder&);
+template std::string simpleCheckedQuery<std::string>(CppSQLite3DB&, const std::string&, const ParameterBinder&);
 
 }} // namespace mivo::cppsqlite

@@ -5,6 +5,7 @@
 #include "sqlite/CppSQLite3.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,14 @@ T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql);
 template <class T>
 T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, const std::vector<std::string>& textValues);
 
+// Binds the parameters of sql.
+typedef std::function<void(CppSQLite3Statement&)> ParameterBinder;
+
+// The same, with the parameters bound by bind on the prepared statement before it
+// runs, for values that must keep their own type (an integer id, for instance).
+template <class T>
+T simpleCheckedQuery(CppSQLite3DB& db, const std::string& sql, const ParameterBinder& bind);
+
 extern template int64_t simpleCheckedQuery<int64_t>(CppSQLite3DB&, const std::string&);
 extern template int simpleCheckedQuery<int>(CppSQLite3DB&, const std::string&);
 extern template bool simpleCheckedQuery<bool>(CppSQLite3DB&, const std::string&);
@@ -32,5 +41,10 @@ extern template int simpleCheckedQuery<int>(CppSQLite3DB&, const std::string&, c
 extern template bool simpleCheckedQuery<bool>(CppSQLite3DB&, const std::string&, const std::vector<std::string>&);
 extern template std::string simpleCheckedQuery<std::string>(CppSQLite3DB&, const std::string&,
                                                             const std::vector<std::string>&);
+extern template int64_t simpleCheckedQuery<int64_t>(CppSQLite3DB&, const std::string&, const ParameterBinder&);
+extern template int simpleCheckedQuery<int>(CppSQLite3DB&, const std::string&, const ParameterBinder&);
+extern template bool simpleCheckedQuery<bool>(CppSQLite3DB&, const std::string&, const ParameterBinder&);
+extern template std::string simpleCheckedQuery<std::string>(CppSQLite3DB&, const std::string&,
+                                                            const ParameterBinder&);
 
 }} // namespace mivo::cppsqlite

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace mivo { namespace calibration { class ICalibrationTransformator; } }
 
@@ -17,17 +19,23 @@ namespace mivo { namespace io { namespace calibration {
 
 class CalibrationReaderSqliteImpl;
 
+// A row of the calibration database whose content cannot be interpreted.
+class CorruptDataError : public std::runtime_error {
+public:
+    explicit CorruptDataError(const std::string& message) : std::runtime_error(message) {}
+};
+
 class CalibrationReaderSqlite {
 public:
     typedef boost::shared_ptr<mivo::calibration::ICalibrationTransformator> TransformatorPtr;
 
     // The reader of the state that the selector chooses in analysisDir/"calibration.sqlite";
-    // empty when there is no such file.
-    // Reading the database is not built yet: an existing "calibration.sqlite" raises
-    // std::runtime_error saying so, so that an analysis never silently loses its state.
+    // empty when it cannot be built (no file, no fitting state, a file it does not
+    // accept), the reason logged at INFO.
     static std::unique_ptr<CalibrationReaderSqlite> create(const boost::filesystem::path& analysisDir,
                                                            const CalibrationStateSelector& selector);
 
+    // As create, but the failures reach the caller.
     CalibrationReaderSqlite(const boost::filesystem::path& analysisDir, const CalibrationStateSelector& selector);
     ~CalibrationReaderSqlite();
     CalibrationReaderSqlite(const CalibrationReaderSqlite&) = delete;
@@ -37,7 +45,8 @@ public:
     bool hasFrameCalibrators() const;
     // The m/z transformator of a frame (the cache's spectrum id, from 1).
     TransformatorPtr getMzTrafo(int64_t frameId) const;
-    // The state's reference calibration of the polarity, temperature-compensated with T1 and T2.
+    // The frame's transformator, or a copy of the state's reference calibration of the
+    // polarity adapted to the spectrum's temperatures t1 and t2.
     TransformatorPtr getTemperatureCompensatedMzTrafo(int64_t frameId, bool negative, double t1, double t2,
                                                       bool compensateFrameTrafo) const;
 

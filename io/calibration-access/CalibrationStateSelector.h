@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+class CppSQLite3DB;
+
 namespace mivo { namespace io { namespace calibration {
 
 class CalibrationStateSelector {
@@ -21,6 +23,10 @@ public:
     // caller must then hand the analysis information over before a reader is built.
     bool needsAnalysisInfo() const;
     void setAnalysisInfo(int64_t frameCount, bool hasPositive, bool hasNegative, bool hasTims);
+
+    // The Key of the chosen state in an open calibration database; std::runtime_error
+    // when there is none (or the analysis information is missing where it is needed).
+    std::string getUUID(CppSQLite3DB& db) const;
 
     const boost::optional<std::string>& key() const { return key_; }
     bool latest() const { return latest_; }

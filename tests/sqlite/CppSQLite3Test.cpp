@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = boost::filesystem;
 using mivo::test::TempDir;
@@ -66,6 +67,37 @@ TEST(CppSQLite3, OpenFailureRaisesTheCodeOfTheOpen) {
     CppSQLite3DB db;
     expectSqlError([&] { db.openFile((dir / "missing" / "x.sqlite").string()); }, 14,
                    "SQLITE_CANTOPEN[14]: unable to open database file");
+}
+
+TEST(CppSQLite3, ReadOnlyOpenNeitherCreatesNorChangesTheFile) {
+    TempDir dir;
+    const fs::path file = dir / "ro.sqlite";
+    {
+        CppSQLite3DB db;
+        expectSqlError([&] { db.openFileReadOnly(file.string()); }, 14,
+                       "SQLITE_CANTOPEN[14]: unable to open database file");
+    }
+    EXPECT_FALSE(fs::exists(file));
+    {
+        CppSQLite3DB writer;
+        writer.openFile(file.string());
+        writer.executeUpdate("CREATE TABLE t (x); INSERT INTO t VALUES (5);");
+    }
+    const std::string before = mivo::test::readFile(file);
+    {
+        CppSQLite3DB db;
+        db.openFileReadOnly(file.string());
+        CppSQLite3Query q = db.executeQuery("SELECT x FROM t");
+        EXPECT_EQ(5, q.columnIntOr(0, 0));
+        q.finalizeQuery();
+        expectSqlError([&] { db.executeUpdate("INSERT INTO t VALUES (6);"); }, 8,
+                       "SQLITE_READONLY[8]: attempt to write a readonly database");
+    }
+    EXPECT_EQ(before, mivo::test::readFile(file));
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(dir.path()), end; it != end; ++it)
+        names.push_back(it->path().filename().string());
+    EXPECT_EQ(std::vector<std::string>{"ro.sqlite"}, names);
 }
 
 TEST(CppSQLite3, RelativeNameBeginningWithFileIsAFileNameNotAnUri) {

@@ -165,3 +165,16 @@ TEST_F(SimpleCheckedQueryTest, FailureCarriesTheInstanceAndItsSourceFile) {
         EXPECT_NE(std::string::npos, std::string(*file).find("cppsqlite_tools"));
     }
 }
+
+TEST_F(SimpleCheckedQueryTest, BoundParametersKeepTheirType) {
+    db.executeUpdate("CREATE TABLE Untyped (Id, Name); INSERT INTO Untyped VALUES (3, 'three');");
+    const std::string sql = "SELECT Name FROM Untyped WHERE Id = ?";
+    // An integer matches a column without a declared type; its text form does not.
+    EXPECT_EQ("three", simpleCheckedQuery<std::string>(db, sql, [](CppSQLite3Statement& s) { s.bindInt64(1, 3); }));
+    EXPECT_EQ("Query result unexpectedly empty: " + sql, failureOf([&] { simpleCheckedQuery<std::string>(db, sql, {"3"}); }));
+    EXPECT_EQ(wrongType + "SELECT ?",
+              failureOf([&] { simpleCheckedQuery<int>(db, "SELECT ?", [](CppSQLite3Statement& s) {
+                                  s.bindInt64(1, int64_t(1) << 40);
+                              }); }));
+    db.closeDatabase();
+}

@@ -193,7 +193,6 @@ TEST_F(VanteqFacade, UnusableCalibrationFilesRefuseOpeningUnlessTheRawCalibratio
         bool directory;
         std::string text;
     } cases[] = {
-        {"calibration.sqlite", false, "Calibration source \"calibration.sqlite\" is not supported yet"},
         {"Calibrator.ami", false, "Couldn't open AMI file "},
         {"Calibrator.ami", true, "Couldn't open AMI file "},
     };

@@ -1,0 +1,172 @@
+// The choice of a calibration state: by key, as first or latest state of a source,
+// and by default as the latest state complete for the analysis's frames and
+// polarities; every failure text.
+#include "io/calibration-access/CalibrationStateSelector.h"
+
+#include "sqlite/CppSQLite3.h"
+#include "tests/support/CalibrationDatabaseWriter.h"
+#include "tests/support/FailureText.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace mivo { namespace io { namespace calibration { namespace {
+
+using test::CalibrationDatabaseWriter;
+using test::failureOf;
+
+CalibrationStateSelector analysis(CalibrationStateSelector s, int64_t frames, bool positive, bool negative,
+                                  bool tims = false) {
+    s.setAnalysisInfo(frames, positive, negative, tims);
+    return s;
+}
+
+const boost::optional<std::string> none;
+CalibrationStateSelector byDefault(const boost::optional<std::string>& source = none, bool latest = true) {
+    return CalibrationStateSelector(none, latest, source, false);
+}
+
+// States of an analysis of 120 frames, in Id order:
+// 1 "posRef" reference, positive only (lab)   2 "frames" 120 frames (lab)
+// 3 "gap" 120 rows, largest FrameId 121 (lab) 4 "bothRef" reference, both polarities (instrument)
+// 5 "noKey" NULL key (other)
+class CalibrationStateSelectorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CalibrationDatabaseWriter w(dir / "calibration.sqlite");
+        const int64_t posRef = w.addState("posRef", "lab", false);
+        w.execute("UPDATE CalibrationState SET PositiveReferenceCalibratorId=" +
+                  std::to_string(w.addRefCalibration(posRef, 1, 0, 0, 0, 0, {1, 2, 3})) +
+                  " WHERE Id=" + std::to_string(posRef));
+        const int64_t frames = w.addState("frames", "lab", true);
+        w.mapFrames(frames, 120, w.addFrameCalibration(frames, 1, {1, 2, 3}));
+        const int64_t gap = w.addState("gap", "lab", true);
+        w.mapFrames(gap, 119, 1);
+        w.mapFrame(gap, 121, 1);
+        w.addState("bothRef", "instrument", false, 1, 1);
+        w.addState("it's", "it's", false, 1, 1);
+        w.execute("INSERT INTO CalibrationState (Key, Source, HasFrameCalibrators) VALUES (NULL, 'other', 0)");
+        w.close();
+        db.openFileReadOnly((dir / "calibration.sqlite").string());
+    }
+
+    test::TempDir dir;
+    CppSQLite3DB db;
+};
+
+TEST_F(CalibrationStateSelectorTest, CompleteStatesByFramesAndPolarities) {
+    const struct {
+        CalibrationStateSelector selector;
+        const char* key;
+    } cases[] = {
+        // A positive-only reference does not fit both polarities; the larger Id wins.
+        {analysis(byDefault(), 120, true, true), "it's"},
+        {analysis(byDefault(none, false), 120, true, true), "frames"},
+        {analysis(byDefault(none, false), 120, true, false), "posRef"},
+        {analysis(byDefault(std::string("lab")), 120, true, true), "frames"},
+        {analysis(byDefault(std::string("lab"), false), 120, false, true), "frames"},
+        {analysis(byDefault(std::string("instrument")), 120, false, true), "bothRef"},
+        {analysis(byDefault(std::string("it's")), 120, false, true), "it's"},
+        // A gap in the numbering: 120 rows but largest FrameId 121 does not qualify.
+        {analysis(byDefault(std::string("lab")), 120, true, false), "frames"},
+        {analysis(byDefault(std::string("lab")), 121, true, false), "posRef"},
+        // 0 frames: no frame state can qualify, only references.
+        {analysis(byDefault(none, false), 0, false, true), "bothRef"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.key, c.selector.getUUID(db)) << c.key;
+}
+
+TEST_F(CalibrationStateSelectorTest, IonMobilityFramesMustBeCoveredToo) {
+    const CalibrationStateSelector tims = analysis(byDefault(std::string("lab")), 120, true, false, true);
+    EXPECT_EQ("Found no complete latest calibration state with source 'lab'", failureOf([&] { tims.getUUID(db); }));
+    {
+        CppSQLite3DB writer;
+        writer.openFile((dir / "calibration.sqlite").string());
+        writer.executeUpdate("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)"
+                             " INSERT INTO TimsCalibrationMapping SELECT 2, i FROM n");
+    }
+    EXPECT_EQ("frames", tims.getUUID(db));
+}
+
+TEST_F(CalibrationStateSelectorTest, FirstOrLatestWithoutAnalysisInformation) {
+    const struct {
+        CalibrationStateSelector selector;
+        const char* result;
+    } cases[] = {
+        {CalibrationStateSelector(none, false, none, true), "posRef"},
+        {CalibrationStateSelector(none, true, std::string("lab"), true), "gap"},
+        {CalibrationStateSelector(none, false, std::string("instrument"), true), "bothRef"},
+        // The latest state has a NULL key.
+        {CalibrationStateSelector(none, true, none, true), "Found no latest calibration state"},
+        {CalibrationStateSelector(none, false, std::string("x' OR '1'='1"), true),
+         "Found no first calibration state with source 'x' OR '1'='1'"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            got = c.selector.getUUID(db);
+        } catch (const std::runtime_error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(c.result, got);
+    }
+}
+
+TEST_F(CalibrationStateSelectorTest, AKeyIsUsedAsItIsWithoutAnalysisInformation) {
+    const CalibrationStateSelector gap(std::string("gap"), true, none, false);
+    EXPECT_FALSE(gap.needsAnalysisInfo());
+    EXPECT_EQ("gap", gap.getUUID(db));
+    EXPECT_EQ("Calibration state [missing] does not exist",
+              failureOf([&] { CalibrationStateSelector(std::string("missing"), true, none, false).getUUID(db); }));
+    {
+        CppSQLite3DB writer;
+        writer.openFile((dir / "calibration.sqlite").string());
+        writer.executeUpdate("INSERT INTO CalibrationState (Key, HasFrameCalibrators) VALUES ('gap', 0)");
+    }
+    EXPECT_EQ("Calibration state [gap] does not exist", failureOf([&] { gap.getUUID(db); }));
+}
+
+TEST_F(CalibrationStateSelectorTest, MissingAnalysisInformationAndNoCompleteState) {
+    const struct {
+        CalibrationStateSelector selector;
+        const char* text;
+    } cases[] = {
+        {byDefault(), "Failed to set Analysis Info frame count before calling getUUID"},
+        {analysis(byDefault(), -1, true, true), "Failed to set Analysis Info frame count before calling getUUID"},
+        {analysis(byDefault(), 120, false, false), "Failed to set Analysis Info polarity before calling getUUID"},
+        {analysis(byDefault(std::string("lab"), false), 7, true, true),
+         "Found no complete first calibration state with source 'lab'"},
+        {analysis(byDefault(std::string("lab")), 7, true, true),
+         "Found no complete latest calibration state with source 'lab'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, failureOf([&] { c.selector.getUUID(db); }));
+}
+
+TEST(CalibrationStateSelector, AnalysisInformationIsNeededWithoutKeyUnlessIgnored) {
+    const struct {
+        CalibrationStateSelector selector;
+        bool needs;
+    } cases[] = {
+        {CalibrationStateSelector(), true},
+        {CalibrationStateSelector(std::string("k"), true, boost::none, false), false},
+        {CalibrationStateSelector(boost::none, false, std::string("src"), true), false},
+        {CalibrationStateSelector(boost::none, false, std::string("src"), false), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.needs, c.selector.needsAnalysisInfo());
+    CalibrationStateSelector s;
+    EXPECT_EQ(-1, s.frameCount());
+    EXPECT_TRUE(s.latest());
+    s.setAnalysisInfo(120, true, false, false);
+    EXPECT_EQ(120, s.frameCount());
+    EXPECT_TRUE(s.hasPositive());
+    EXPECT_FALSE(s.hasNegative());
+}
+
+}}}} // namespace mivo::io::calibration
