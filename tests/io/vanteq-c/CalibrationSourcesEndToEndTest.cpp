@@ -10,6 +10,7 @@
 #include "io/calibration-access/CalibrationReaderSqlite.h"
 #include "io/calibrator-ami-reader/CalibratorAmiReader.h"
 #include "sqlite/CppSQLite3.h"
+#include "tests/io/vanteq-c/CalibratedSpectrum.h"
 #include "tests/io/vanteq-c/StorageReads.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
@@ -69,23 +70,10 @@ void writeAnalysis(SourcesAnalysis& a) {
     analysis.blocks.push_back(ZorSegment());
     uint32_t number = 0;
     for (const ICalibrationTransformatorPtr& model : a.raw) {
-        const std::string blob = blobOf(model);
-        ZorSpectrum s;
-        s.number = ++number;
         ZorQuickInfo q;
         q.lowerIndex = 0.0f;
         q.upperIndex = 9.0f;
-        q.calibrationTypeId = static_cast<uint16_t>(uint8_t(blob[0]) | uint8_t(blob[1]) << 8);
-        q.highPrecisionFlag = static_cast<uint16_t>(uint8_t(blob[2]) | uint8_t(blob[3]) << 8);
-        q.calibration = blob.substr(4);
-        s.quickInfo = q;
-        analysis.blocks.push_back(s);
-        analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(10, kProfile)));
-        ZorLineSpectrum line;
-        line.layout = 2;
-        line.fields[0] = kLineIndices;
-        line.fields[1] = std::vector<double>(kLineIndices.size(), 1.0);
-        analysis.blocks.push_back(lineSpectrumBlock(line));
+        appendCalibratedSpectrum(analysis, ++number, q, blobOf(model), kProfile, kLineIndices);
     }
     ZorAnalysisWriter::write(analysis, a.dir.path());
 }

@@ -4,13 +4,13 @@
 #include "io/vanteq/VanteqImpl.h"
 
 #include "sqlite/CppSQLite3.h"
+#include "tests/support/FailureText.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <string>
 
@@ -31,15 +31,6 @@ TEST(VanteqCalibration, ZeroBasedSpectrumIndexWrapsInsteadOfOverflowing) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.index, zeroBasedSpectrumIndex(c.id)) << c.id;
-}
-
-std::string errorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 TEST(VanteqCalibration, SelectorGetsTheHighestSpectrumIdAndThePolaritiesPresent) {
@@ -82,9 +73,9 @@ TEST(VanteqCalibration, AnalysisInfoWithoutSpectraOrPolaritiesFails) {
     db.executeUpdate("CREATE TABLE AcquisitionKeys (Polarity INTEGER)");
     calibration::CalibrationStateSelector selector;
     EXPECT_EQ("Query result unexpectedly NULL: SELECT MAX(Id) FROM Spectra",
-              errorOf([&] { setAnalysisInfoFromCache(db, selector); }));
+              test::failureOf([&] { setAnalysisInfoFromCache(db, selector); }));
     db.executeUpdate("INSERT INTO Spectra VALUES (1)");
-    EXPECT_EQ("Missing polarity information!", errorOf([&] { setAnalysisInfoFromCache(db, selector); }));
+    EXPECT_EQ("Missing polarity information!", test::failureOf([&] { setAnalysisInfoFromCache(db, selector); }));
 }
 
 }}} // namespace mivo::io::(anonymous)
