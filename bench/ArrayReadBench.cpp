@@ -6,8 +6,7 @@
 // number); it is in the page cache once written.
 #include "io/vanteq-c/vanteq.h"
 #include "io/vanteq/ArrayId.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/ZorAnalysisWriter.h"
+#include "bench/LargeProfileAnalysis.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,53 +26,9 @@
 
 namespace {
 
-const uint32_t kPoints = 100000;
-const uint64_t kScanHeadBytes = 44;  // the scan block's head before its values
-
-uint32_t spectrumCount() {
-    const char* text = std::getenv("MIVO_BENCH_SPECTRA");
-    return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 10000;
-}
-
-class LargeAnalysis {
-public:
-    LargeAnalysis() {
-        mivo::test::ZorAnalysis analysis;
-        mivo::test::ZorSegment segment;
-        segment.number = 1;
-        analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSegment>, segment);
-        std::vector<uint32_t> values(kPoints);
-        mivo::test::ZorProfileSpectrum profile;
-        profile.dataType = 6;
-        profile.elementSize = 4;
-        profile.dataSize = kPoints;
-        for (uint32_t s = 1; s <= spectrumCount(); ++s) {
-            mivo::test::ZorSpectrum spectrum;
-            spectrum.number = s;
-            mivo::test::ZorQuickInfo q;
-            q.retentionTime = s;
-            spectrum.quickInfo = q;
-            analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSpectrum>, spectrum);
-            for (uint32_t i = 0; i < kPoints; ++i)
-                values[i] = (i * 2654435761u + s) >> 12;
-            profile.data.assign(reinterpret_cast<const char*>(values.data()), kPoints * 4);
-            analysis.blocks.push_back(mivo::test::profileSpectrumBlock(profile));
-        }
-        files_ = mivo::test::ZorAnalysisWriter::write(analysis, dir_.path());
-        for (std::size_t b = 0; b < analysis.blocks.size(); ++b)
-            if (b % 2 == 0 && b > 0)
-                offsets_.push_back(files_.blockOffsets[b]);
-    }
-
-    const boost::filesystem::path& dir() const { return dir_.path(); }
-    const boost::filesystem::path& main() const { return files_.main; }
-    const std::vector<uint64_t>& blockOffsets() const { return offsets_; }
-
-private:
-    mivo::test::TempDir dir_;
-    mivo::test::ZorWrittenAnalysis files_;
-    std::vector<uint64_t> offsets_;
-};
+using mivo::bench::LargeAnalysis;
+using mivo::bench::kPoints;
+using mivo::bench::kScanHeadBytes;
 
 LargeAnalysis& analysis() {
     static LargeAnalysis a;

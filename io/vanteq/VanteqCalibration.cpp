@@ -17,7 +17,6 @@
 #include <boost/lexical_cast.hpp>
 #include <boost/thread/mutex.hpp>
 
-#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -30,28 +29,28 @@ namespace {
 
 boost::mutex blobReaderMutex;
 
-// The reader of "Calibrator.ami" is not wired into the analysis yet: a readable file is
-// refused, so that an analysis never silently loses its re-calibration.
-void refuseUnwiredCalibratorAmi(const boost::filesystem::path& path) {
-    boost::system::error_code ec;
-    if (!boost::filesystem::is_regular_file(path, ec) || !std::ifstream(path.string(), std::ios::binary))
-        return;
-    MIVO_THROW(std::runtime_error("Calibration source \"Calibrator.ami\" is not supported yet: " + path.string() +
-                                  " cannot be read; open the analysis with the raw calibration to use the "
-                                  "calibration of the raw files."));
-}
 TransformatorBlobReader& blobReaderForTests() {
     static TransformatorBlobReader reader;
     return reader;
 }
 
-// The first two temperatures measured with the spectrum, 0.0 for each one missing;
-// none when the constants are not temperature-compensated or compensate nothing.
-void spectrumTemperatures(const TransformatorPtr& trafo, double& t1, double& t2) {
-    const std::vector<double> temperatures = mivo::calibration::getTemperatureCompensationInfo(*trafo).temperatures;
-    t1 = temperatures.size() > 0 ? temperatures[0] : 0.0;
-    t2 = temperatures.size() > 1 ? temperatures[1] : 0.0;
-}
+// Resets a prepared statement when its cursor goes out of scope, also on an error, so
+// that no read transaction stays open on the cache between reads.
+class StatementReset {
+public:
+    explicit StatementReset(CppSQLite3Statement& statement) : statement_(statement) { statement_.resetStatement(); }
+    ~StatementReset() {
+        try {
+            statement_.resetStatement();
+        } catch (...) {
+        }
+    }
+    StatementReset(const StatementReset&) = delete;
+    StatementReset& operator=(const StatementReset&) = delete;
+
+private:
+    CppSQLite3Statement& statement_;
+};
 
 } // namespace
 
@@ -71,34 +70,27 @@ TransformatorBlobReader currentTransformatorBlobReader() {
 
 uint64_t zeroBasedSpectrumIndex(int64_t spectrumId) { return static_cast<uint64_t>(spectrumId) - 1; }
 
+void setAnalysisInfoFromCache(CppSQLite3DB& cache, calibration::CalibrationStateSelector& selector) {
+    const int64_t frameCount = cppsqlite::simpleCheckedQuery<int64_t>(cache, "SELECT MAX(Id) FROM Spectra");
+    CppSQLite3Query keys = cache.executeQuery("SELECT Polarity FROM AcquisitionKeys");
+    if (keys.isAtEnd())
+        MIVO_THROW(std::runtime_error("Missing polarity information!"));
+    bool hasPositive = false, hasNegative = false;
+    for (; !keys.isAtEnd(); keys.nextRow()) {
+        if (keys.columnIntOr(0, 0) == 1)
+            hasNegative = true;
+        else
+            hasPositive = true;
+    }
+    selector.setAnalysisInfo(frameCount, hasPositive, hasNegative, false);
+}
+
 void VanteqImpl::initCalibrationReader() {
     const boost::filesystem::path analysisDir = zorPath.parent_path();
     if (calibrationPrefs.selector) {
         calibration::CalibrationStateSelector& selector = *calibrationPrefs.selector;
-        if (selector.needsAnalysisInfo()) {
-            const int64_t frameCount = cppsqlite::simpleCheckedQuery<int64_t>(*cache, "SELECT MAX(Id) FROM Spectra");
-            CppSQLite3Query keys = cache->executeQuery("SELECT Polarity FROM AcquisitionKeys");
-            if (keys.isAtEnd())
-                MIVO_THROW(std::runtime_error("Missing polarity information!"));
-            bool hasPositive = false, hasNegative = false;
-            for (; !keys.isAtEnd(); keys.nextRow()) {
-                if (keys.columnIntOr(0, 0) == 1)
-                    hasNegative = true;
-                else
-                    hasPositive = true;
-            }
-            selector.setAnalysisInfo(frameCount, hasPositive, hasNegative, false);
-        }
-        // The reader is built, but its transformators are not wired into the m/z reads yet:
-        // an analysis with a calibration database is refused rather than calibrated from
-        // the raw files behind the caller's back.
-        const boost::filesystem::path databasePath = analysisDir / "calibration.sqlite";
-        boost::system::error_code ec;
-        if (boost::filesystem::exists(databasePath, ec))
-            MIVO_THROW(std::runtime_error("Calibration source \"calibration.sqlite\" is not supported yet: " +
-                                          databasePath.string() +
-                                          " cannot be read; open the analysis with the raw calibration to use the "
-                                          "calibration of the raw files."));
+        if (selector.needsAnalysisInfo())
+            setAnalysisInfoFromCache(*cache, selector);
         sqliteReader = calibration::CalibrationReaderSqlite::create(analysisDir, selector);
         if (!sqliteReader)
             LogRecord(logger, Level::INFO) << "no state found in CalibrationReaderSqlite";
@@ -107,7 +99,6 @@ void VanteqImpl::initCalibrationReader() {
         const boost::filesystem::path amiPath = analysisDir / "Calibrator.ami";
         boost::system::error_code ec;
         if (boost::filesystem::exists(amiPath, ec)) {
-            refuseUnwiredCalibratorAmi(amiPath);
             std::unique_ptr<CalibratorAmiReader> ami(new CalibratorAmiReader());
             if (!ami->open(amiPath))
                 MIVO_THROW(std::runtime_error("Couldn't open AMI file " + amiPath.string()));
@@ -121,62 +112,86 @@ void VanteqImpl::initCalibrationReader() {
 }
 
 TransformatorPtr VanteqImpl::getRawTransformator(uint64_t transformatorId) {
-    CppSQLite3Query row =
-        cache->executeQuery("SELECT Blob FROM Transformators WHERE ID = " + std::to_string(transformatorId));
-    if (row.isAtEnd())
-        MIVO_THROW(std::invalid_argument("Couldn't get transformator blob."));
+    if (!blobQuery)
+        blobQuery.reset(new CppSQLite3Statement(cache->prepareStatement("SELECT Blob FROM Transformators WHERE ID = ?")));
     std::vector<unsigned char> blob;
-    if (!row.isColumnNull(0)) {
-        int length = 0;
-        const unsigned char* bytes = row.columnBlob(0, length);
-        if (bytes && length > 0)
-            blob.assign(bytes, bytes + length);
+    {
+        const StatementReset reset(*blobQuery);
+        blobQuery->bindInt64(1, static_cast<int64_t>(transformatorId));
+        CppSQLite3Query row = blobQuery->executeQuery();
+        if (row.isAtEnd())
+            MIVO_THROW(std::invalid_argument("Couldn't get transformator blob."));
+        if (!row.isColumnNull(0)) {
+            int length = 0;
+            const unsigned char* bytes = row.columnBlob(0, length);
+            if (bytes && length > 0)
+                blob.assign(bytes, bytes + length);
+        }
     }
-    row.finalizeQuery();
     return blobReader(blob);
 }
 
 TransformatorPtr VanteqImpl::getTransformatorForSpectrumWhere(const std::string& column, uint64_t value) {
-    const std::string where = column + " = " + std::to_string(value);
-    const std::string failed = "getTransformatorForSpectrum( " + where + " ) failed";
-    CppSQLite3Query row = cache->executeQuery(
-        "SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s JOIN "
-        "AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE " +
-        where);
-    if (row.isAtEnd())
-        MIVO_THROW(std::runtime_error(failed));
-    // A row without ids would name no spectrum or no calibration: refused, never guessed.
-    if (row.isColumnNull(0))
-        MIVO_THROW(std::runtime_error(failed + ": the spectrum's Id is NULL"));
-    if (row.isColumnNull(2))
-        MIVO_THROW(std::runtime_error(failed + ": the spectrum has no calibration (TransformatorId is NULL)"));
-    const int64_t spectrumId = boost::lexical_cast<int64_t>(row.columnText(0));
-    const int64_t transformatorId = boost::lexical_cast<int64_t>(row.columnText(2));
-    const bool negative = row.columnIntOr(1, 0) == 1;
-    row.finalizeQuery();
+    const std::string failed = "getTransformatorForSpectrum( " + column + " = " + std::to_string(value) + " ) failed";
+    // Every m/z read comes here: the lookup of each column is compiled once.
+    std::unique_ptr<CppSQLite3Statement>& lookup = spectrumLookups[column];
+    if (!lookup)
+        lookup.reset(new CppSQLite3Statement(cache->prepareStatement(
+            "SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s JOIN "
+            "AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE " +
+            column + " = ?")));
+    int64_t spectrumId = 0, transformatorId = 0;
+    bool negative = false;
+    {
+        const StatementReset reset(*lookup);
+        lookup->bindInt64(1, static_cast<int64_t>(value));
+        CppSQLite3Query row = lookup->executeQuery();
+        if (row.isAtEnd())
+            MIVO_THROW(std::runtime_error(failed));
+        // A row without ids would name no spectrum or no calibration: refused, never guessed.
+        if (row.isColumnNull(0))
+            MIVO_THROW(std::runtime_error(failed + ": the spectrum's Id is NULL"));
+        if (row.isColumnNull(2))
+            MIVO_THROW(std::runtime_error(failed + ": the spectrum has no calibration (TransformatorId is NULL)"));
+        spectrumId = boost::lexical_cast<int64_t>(row.columnText(0));
+        transformatorId = boost::lexical_cast<int64_t>(row.columnText(2));
+        negative = row.columnIntOr(1, 0) == 1;
+    }
 
+    // The spectrum's own calibration, which every source but the frame calibrations starts from.
+    const auto raw = [&] {
+        const TransformatorPtr trafo = getRawTransformator(static_cast<uint64_t>(transformatorId));
+        if (!trafo)
+            MIVO_THROW(std::runtime_error(failed + ": calibration " + std::to_string(transformatorId) +
+                                          " of spectrum " + std::to_string(spectrumId) +
+                                          " yields no transformator (its model is not supported)"));
+        return trafo;
+    };
     TransformatorPtr trafo;
     if (amiReader) {
-        trafo = getRawTransformator(static_cast<uint64_t>(transformatorId));
+        trafo = raw();
         amiReader->getCalibrator(zeroBasedSpectrumIndex(spectrumId),
                                  negative ? CalibratorAmiReader::Negative : CalibratorAmiReader::Positive, trafo);
+        if (!trafo)
+            MIVO_THROW(std::runtime_error(failed + ": \"Calibrator.ami\" leaves spectrum " +
+                                          std::to_string(spectrumId) + " without a transformator"));
+    } else if (sqliteReader && sqliteReader->hasFrameCalibrators()) {
+        trafo = sqliteReader->getMzTrafo(spectrumId);
+        if (!trafo)
+            MIVO_THROW(std::runtime_error(failed + ": the calibration state has no transformator for frame " +
+                                          std::to_string(spectrumId)));
     } else if (sqliteReader) {
-        if (sqliteReader->hasFrameCalibrators()) {
-            trafo = sqliteReader->getMzTrafo(spectrumId);
-        } else {
-            const TransformatorPtr raw = getRawTransformator(static_cast<uint64_t>(transformatorId));
-            double t1 = 0.0, t2 = 0.0;
-            if (raw)
-                spectrumTemperatures(raw, t1, t2);
-            trafo = sqliteReader->getTemperatureCompensatedMzTrafo(spectrumId, negative, t1, t2, false);
-        }
+        const std::vector<double> temperatures =
+            mivo::calibration::getTemperatureCompensationInfo(*raw()).temperatures;
+        trafo = sqliteReader->getTemperatureCompensatedMzTrafo(spectrumId, negative,
+                                                               temperatures.size() > 0 ? temperatures[0] : 0.0,
+                                                               temperatures.size() > 1 ? temperatures[1] : 0.0, false);
+        if (!trafo)
+            MIVO_THROW(std::runtime_error(failed + ": the calibration state has no transformator for spectrum " +
+                                          std::to_string(spectrumId)));
     } else {
-        trafo = getRawTransformator(static_cast<uint64_t>(transformatorId));
+        trafo = raw();
     }
-    if (!trafo)
-        MIVO_THROW(std::runtime_error(failed + ": calibration " + std::to_string(transformatorId) +
-                                      " of spectrum " + std::to_string(spectrumId) +
-                                      " yields no transformator (its model is not supported)"));
     return trafo;
 }
 

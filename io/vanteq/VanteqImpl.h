@@ -14,11 +14,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 class CppSQLite3DB;
+class CppSQLite3Statement;
 
 namespace mivo { namespace calibration { class ICalibrationTransformator; } }
 namespace mivo { namespace compression { class ICompressor; } }
@@ -42,6 +44,10 @@ TransformatorBlobReader currentTransformatorBlobReader();
 // The zero-based spectrum index of a cache's spectrum id, as "Calibrator.ami" counts
 // spectra; computed modulo 2^64, so that a tampered id cannot overflow.
 uint64_t zeroBasedSpectrumIndex(int64_t spectrumId);
+
+// Hands the selector the highest spectrum id and the polarities present in the cache
+// (Polarity 1 is negative, any other value or NULL positive), with no ion mobility.
+void setAnalysisInfoFromCache(CppSQLite3DB& cache, calibration::CalibrationStateSelector& selector);
 
 class VanteqImpl {
 public:
@@ -96,6 +102,9 @@ private:
     TransformatorBlobReader blobReader;
     std::unique_ptr<CalibratorAmiReader> amiReader;
     std::unique_ptr<calibration::CalibrationReaderSqlite> sqliteReader;
+    // Prepared on first use, released before the cache connection.
+    std::unique_ptr<CppSQLite3Statement> blobQuery;
+    std::map<std::string, std::unique_ptr<CppSQLite3Statement>> spectrumLookups;
 };
 
 extern template void VanteqImpl::lowLevelReadNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);

@@ -11,6 +11,7 @@
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 #include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
 #include "sqlite/CppSQLite3.h"
+#include "tests/io/vanteq-c/CalibratedSpectrum.h"
 #include "tests/io/vanteq-c/StorageReads.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
 #include "tests/support/CapturedOutput.h"
@@ -125,24 +126,13 @@ void writeTOFAnalysis(TOFAnalysis& a, const cal::ICalibrationTransformatorPtr& r
     for (const CalibratedModel& m : a.spectra) {
         std::vector<unsigned char> blob;
         serializer.SerializeToBlob(m.model, blob);
-        ZorSpectrum s;
-        s.number = ++number;
+        ++number;
         ZorQuickInfo q;
         q.key.polarity = number == a.spectra.size() ? 1 : 0;
         q.key.acquisitionMode = number == a.spectra.size() ? 2 : 1;
         q.lowerIndex = 0.4f;
         q.upperIndex = 11.5f;
-        q.calibrationTypeId = static_cast<uint16_t>(blob[0] | blob[1] << 8);
-        q.highPrecisionFlag = static_cast<uint16_t>(blob[2] | blob[3] << 8);
-        q.calibration = bytesOf(blob, 4);
-        s.quickInfo = q;
-        analysis.blocks.push_back(s);
-        analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(10, kProfile)));
-        ZorLineSpectrum line;
-        line.layout = 2;
-        line.fields[0] = kLineIndices;
-        line.fields[1] = std::vector<double>(kLineIndices.size(), 1.0);
-        analysis.blocks.push_back(lineSpectrumBlock(line));
+        appendCalibratedSpectrum(analysis, number, q, bytesOf(blob, 0), kProfile, kLineIndices);
     }
     a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
 }

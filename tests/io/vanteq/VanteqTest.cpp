@@ -187,14 +187,13 @@ TEST_F(VanteqFacade, CalibrationSourceChoiceLogsItsLinesInOrder) {
     }
 }
 
-TEST_F(VanteqFacade, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibrationIsAskedFor) {
+TEST_F(VanteqFacade, UnusableCalibrationFilesRefuseOpeningUnlessTheRawCalibrationIsAskedFor) {
     const struct {
         const char* entry;
         bool directory;
         std::string text;
     } cases[] = {
-        {"calibration.sqlite", false, "Calibration source \"calibration.sqlite\" is not supported yet"},
-        {"Calibrator.ami", false, "Calibration source \"Calibrator.ami\" is not supported yet"},
+        {"Calibrator.ami", false, "Couldn't open AMI file "},
         {"Calibrator.ami", true, "Couldn't open AMI file "},
     };
     for (const auto& c : cases) {
@@ -206,8 +205,8 @@ TEST_F(VanteqFacade, CalibrationFilesNotReadYetRefuseOpeningUnlessTheRawCalibrat
             writeFile(a.dir / c.entry, "not read");
         const std::string error = errorOf([&] { open(a, false); });
         EXPECT_THAT(error, HasSubstr(c.text)) << c.entry;
-        if (c.directory) {
-            EXPECT_THAT(error, HasSubstr((a.dir / c.entry).string()));
+        if (std::string(c.entry) == "Calibrator.ami") {
+            EXPECT_THAT(error, HasSubstr("Couldn't open AMI file " + (a.dir / c.entry).string()));
         }
         EXPECT_EQ("no error", errorOf([&] { open(a); })) << c.entry;
     }

@@ -1,0 +1,188 @@
+// Profile m/z of many spectra through the C interface, for a TOF2 cubic and a TOF
+// quadratic calibration on 1 and 8 threads, against reading the intensities alone (the
+// I/O part) and against the plain formula loop of the same model (the compute ceiling),
+// all in one run; and whether 1 and 8 threads give the same bits. One analysis on disk
+// (see LargeProfileAnalysis.h for its size): the second model replaces the first in the
+// cache's calibration rows.
+#include "bench/LargeProfileAnalysis.h"
+#include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
+#include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
+#include "calibration-core/transformation/policies/RawIndexPolicies.h"
+#include "calibration-core/transformation/policies/TimeOfFlightRawMassPolicies.h"
+#include "io/vanteq-c/vanteq.h"
+#include "io/vanteq/ArrayId.h"
+#include "sqlite/CppSQLite3.h"
+
+#include <benchmark/benchmark.h>
+#include <omp.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace cal = mivo::calibration;
+namespace tr = mivo::calibration::Transformation;
+using mivo::bench::kPoints;
+
+enum Model { Tof2Cubic = 0, TofQuadratic = 1 };
+
+cal::ICalibrationTransformatorPtr model(int which) {
+    const tr::CalibrationTransformatorFactory factory;
+    if (which == Tof2Cubic)
+        return factory.createTransformator(cal::createConstantsFunctionalTOF2(2, 1e6, 1e-3, 1e-6, 0.5),
+                                           cal::createConstantsPhysicalTOF(1e4, 0.5));
+    return factory.createTransformatorTof(1e4, 0.5, 5.0, 1e6, 1e-3);
+}
+
+std::string blobOf(const cal::ICalibrationTransformatorPtr& m) {
+    std::vector<unsigned char> blob;
+    tr::CalibrationTransformatorFactorySerialization().SerializeToBlob(m, blob);
+    return std::string(blob.begin(), blob.end());
+}
+
+mivo::bench::LargeAnalysis& analysis() {
+    static mivo::bench::LargeAnalysis a(blobOf(model(Tof2Cubic)));
+    return a;
+}
+
+std::string lastError() {
+    char buffer[1024];
+    vanteq_get_last_error_string(buffer, sizeof buffer);
+    return buffer;
+}
+
+// Puts the model's blob into every calibration row of the analysis's cache.
+void useModel(int which) {
+    static int current = -1;
+    if (current == which)
+        return;
+    char cache[4096];
+    if (vanteq_get_sqlite_cache_filename(cache, sizeof cache, analysis().dir().string().c_str()) == 0)
+        return;
+    const std::string blob = blobOf(model(which));
+    CppSQLite3DB db;
+    db.openFile(cache);
+    CppSQLite3Statement update = db.prepareStatement("UPDATE Transformators SET Blob = ?");
+    update.bindBlob(1, reinterpret_cast<const unsigned char*>(blob.data()), static_cast<int>(blob.size()));
+    update.executeUpdate();
+    current = which;
+}
+
+// The model's two formulas written out: index to flight time, flight time to m/z.
+template <class RM>
+void plainLoop(const cal::ICalibrationTransformatorPtr& m, double* out, int threads) {
+    RM rm;
+    rm.UpdateFunctionalConstants(m->GetFunctionalConstants());
+    tr::RILinear ri;
+    ri.UpdatePhysicalConstants(m->GetPhysicalConstants());
+    const int n = static_cast<int>(kPoints);
+#pragma omp parallel for num_threads(threads) schedule(static)
+    for (int i = 0; i < n; ++i)
+        out[i] = rm.RawToMass((i + ri.indexOffset) * ri.rawDelta + ri.rawOffset);
+}
+
+// Bits of all m/z values read at one thread, per model, for the 8-thread run to match.
+std::map<int, uint64_t>& oneThreadHashes() {
+    static std::map<int, uint64_t> hashes;
+    return hashes;
+}
+
+uint64_t mix(uint64_t hash, const std::vector<double>& values) {
+    for (const double v : values) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        hash = (hash ^ bits) * 1099511628211ull;
+    }
+    return hash;
+}
+
+void profileMzAgainstReadAndFormula(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    mivo::bench::LargeAnalysis& a = analysis();
+    useModel(which);
+    const cal::ICalibrationTransformatorPtr m = model(which);
+    vanteq_set_num_threads(threads);
+    const uint64_t handle = vanteq_array_open_storage(1, a.dir().string().c_str());
+    if (handle == 0) {
+        state.SkipWithError(lastError().c_str());
+        return;
+    }
+    std::vector<double> dest(kPoints);
+    double mzSeconds = 0, intensitySeconds = 0, formulaSeconds = 0;
+    uint64_t hash = 1469598103934665603ull;
+    bool failed = false;
+    for (auto _ : state) {
+        hash = 1469598103934665603ull;
+        // The bit check stays outside the timed reads.
+        std::chrono::steady_clock::duration mzTime{};
+        for (const uint64_t offset : a.blockOffsets()) {
+            const auto before = std::chrono::steady_clock::now();
+            const int32_t status =
+                vanteq_array_read_double(handle, mivo::io::makeArrayId(offset, mivo::io::ProfileMzId), dest.data());
+            mzTime += std::chrono::steady_clock::now() - before;
+            if (status != 1) {
+                failed = true;
+                break;
+            }
+            hash = mix(hash, dest);
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        for (const uint64_t offset : a.blockOffsets()) {
+            if (vanteq_array_read_double(handle, mivo::io::makeArrayId(offset, mivo::io::ProfileIntensityId),
+                                         dest.data()) != 1) {
+                failed = true;
+                break;
+            }
+            benchmark::DoNotOptimize(dest.data());
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        for (std::size_t s = 0; s < a.blockOffsets().size(); ++s) {
+            if (which == Tof2Cubic)
+                plainLoop<tr::RMShift<tr::RMCubic<tr::SquareRoot>>>(m, dest.data(), threads);
+            else
+                plainLoop<tr::RMQuadratic<tr::SquareRoot>>(m, dest.data(), threads);
+            benchmark::DoNotOptimize(dest.data());
+        }
+        const auto t3 = std::chrono::steady_clock::now();
+        mzSeconds += std::chrono::duration<double>(mzTime).count();
+        intensitySeconds += std::chrono::duration<double>(t2 - t1).count();
+        formulaSeconds += std::chrono::duration<double>(t3 - t2).count();
+    }
+    vanteq_array_close_storage(handle);
+    vanteq_set_num_threads(1);
+    if (failed) {
+        state.SkipWithError(lastError().c_str());
+        return;
+    }
+    if (threads == 1)
+        oneThreadHashes()[which] = hash;
+    else if (oneThreadHashes().count(which))
+        state.counters["bits_as_1_thread"] = oneThreadHashes()[which] == hash ? 1 : 0;
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["spectra"] = static_cast<double>(a.blockOffsets().size());
+    state.counters["mz_s"] = mzSeconds / iterations;
+    state.counters["intensities_s"] = intensitySeconds / iterations;
+    state.counters["formula_s"] = formulaSeconds / iterations;
+    // Goal on one thread: at most 1.5.
+    state.counters["mz_over_read_plus_formula"] = mzSeconds / (intensitySeconds + formulaSeconds);
+    // The compute part of an m/z read: what it costs beyond reading the intensities.
+    state.counters["compute_s"] = (mzSeconds - intensitySeconds) / iterations;
+}
+
+} // namespace
+
+// Arguments: model (0 TOF2 cubic, 1 TOF quadratic), threads; 1 thread first for the bit check.
+BENCHMARK(profileMzAgainstReadAndFormula)
+    ->ArgNames({"model", "threads"})
+    ->Args({Tof2Cubic, 1})
+    ->Args({Tof2Cubic, 8})
+    ->Args({TofQuadratic, 1})
+    ->Args({TofQuadratic, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
