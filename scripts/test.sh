@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test configuration (warnings as errors, AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build/test and runs the whole suite.
+# UndefinedBehaviorSanitizer) into build/test and runs the whole suite, which
+# includes the replay of the fuzz targets' seed and regression corpora.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
