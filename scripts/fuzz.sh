@@ -23,6 +23,8 @@ configure_and_build() {
 run_one() {  # target seconds
   local t="$1" seconds="$2" corpus="$root/fuzz/corpus/$1"
   mkdir -p "$build/work/$t" "$build/artifacts/$t" "$build/logs"
+  # The file-reading targets write every input (and a cache) to disk: memory is faster.
+  if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
   local dict=()
   if [ -f "$root/fuzz/dictionaries/$t.dict" ]; then dict=(-dict="$root/fuzz/dictionaries/$t.dict"); fi
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
