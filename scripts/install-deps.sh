@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the library and its tests build against, and only
 # those that are missing; the build itself never downloads anything.
+# --fuzz adds clang and its sanitizer runtimes, needed only by scripts/fuzz.sh.
 set -euo pipefail
 
 packages=(
@@ -8,6 +9,9 @@ packages=(
   libboost-all-dev libsqlite3-dev zlib1g-dev libutfcpp-dev libvigraimpex-dev liblapack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev libomp-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the test configuration (warnings as errors, AddressSanitizer and
-# UndefinedBehaviorSanitizer) into build/test and runs the whole suite. The
+# UndefinedBehaviorSanitizer) into build/test and runs the whole suite, which
+# includes the replay of the fuzz targets' seed and regression corpora. The
 # ThreadSanitizer run of the threaded parts is scripts/tsan.sh, on demand.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
