@@ -14,7 +14,7 @@
 #include "tests/io/calibration-access/TransformatorViews.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/CapturedOutput.h"
-#include "tests/support/FailureText.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TempDir.h"
 
 #include <boost/filesystem/operations.hpp>
@@ -32,7 +32,7 @@ namespace fs = boost::filesystem;
 namespace mc = mivo::calibration;
 namespace mt = mivo::calibration::Transformation;
 using test::CalibrationDatabaseWriter;
-using test::failureOf;
+using test::errorTextOf;
 using test::as;
 using test::functionalOf;
 using test::physicalOf;
@@ -99,7 +99,7 @@ TEST_F(CalibrationReaderSqliteTest, WhereNoReaderCanBeBuiltTheLogSaysWhy) {
         {dir.path(), file().string() + " doesn't exist"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.text, failureOf([&] { CalibrationReaderSqlite(c.dir, CalibrationStateSelector()); }));
+        EXPECT_EQ(c.text, errorTextOf<std::exception>([&] { CalibrationReaderSqlite(c.dir, CalibrationStateSelector()); }));
         const Creation made = create(c.dir, CalibrationStateSelector());
         EXPECT_FALSE(made.built);
         EXPECT_THAT(made.log, HasSubstr(c.text));
@@ -138,7 +138,7 @@ TEST_F(CalibrationReaderSqliteTest, RefusedFilesAndStates) {
     for (const auto& c : cases) {
         fs::remove(file());
         writeStandard([&](CalibrationDatabaseWriter& w) { w.execute(c.damage); });
-        EXPECT_EQ(c.text, failureOf([&] { CalibrationReaderSqlite(dir.path(), byKey("frames")); })) << c.damage;
+        EXPECT_EQ(c.text, errorTextOf<std::exception>([&] { CalibrationReaderSqlite(dir.path(), byKey("frames")); })) << c.damage;
         const Creation made = create(dir.path(), byKey("frames"));
         EXPECT_FALSE(made.built) << c.damage;
         EXPECT_THAT(made.log, HasSubstr(c.text)) << c.damage;
@@ -176,7 +176,7 @@ TEST_F(CalibrationReaderSqliteTest, TheFileIsOnlyRead) {
     {
         const auto r = reader("frames");
         r->getMzTrafo(1);
-        EXPECT_EQ("No m/z trafo for id [3] available", failureOf([&] { r->getMzTrafo(3); }));
+        EXPECT_EQ("No m/z trafo for id [3] available", errorTextOf<std::exception>([&] { r->getMzTrafo(3); }));
         const auto refs = reader("refs");
         refs->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false);
     }
@@ -202,12 +202,12 @@ TEST_F(CalibrationReaderSqliteTest, AStateWithoutDigitizerConstantsServesNoTimeO
     EXPECT_THAT(made.log, HasSubstr("No digitizer constants in calibration state frames"));
     const auto r = reader("frames");
     EXPECT_EQ("Missing digitizer constants, unable to load tof hpc m/z transformators",
-              failureOf([&] { r->getMzTrafo(1); }));
+              errorTextOf<std::exception>([&] { r->getMzTrafo(1); }));
     EXPECT_EQ("Missing digitizer constants, unable to load tof m/z transformators",
-              failureOf([&] { r->getMzTrafo(3); }));
+              errorTextOf<std::exception>([&] { r->getMzTrafo(3); }));
     EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelLinear>(r->getMzTrafo(4)));
     EXPECT_EQ("Missing digitizer constants, unable to load tof m/z transformators",
-              failureOf([&] { reader("refs")->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
+              errorTextOf<std::exception>([&] { reader("refs")->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
 }
 
 TEST_F(CalibrationReaderSqliteTest, FrameLookupsByFullFrameNumber) {
@@ -244,7 +244,7 @@ TEST_F(CalibrationReaderSqliteTest, FrameLookupsByFullFrameNumber) {
         {11, "Unknown m / z calibration model 4294967297"},
     };
     for (const auto& f : failures) {
-        EXPECT_EQ(f.text, failureOf([&] { r->getMzTrafo(f.frame); })) << f.frame;
+        EXPECT_EQ(f.text, errorTextOf<std::exception>([&] { r->getMzTrafo(f.frame); })) << f.frame;
         // The lookups after a failure work again.
         EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(r->getMzTrafo(2)));
     }
@@ -282,7 +282,7 @@ TEST_F(CalibrationReaderSqliteTest, FrameStatesCompensateOnlyWhenAsked) {
     EXPECT_EQ((std::vector<double>{25, 40}), constants->GetTemperatures());
     EXPECT_TRUE(constants->GetCorrectionFactors().empty());
     EXPECT_EQ(3, constants->GetCompensationMode());
-    EXPECT_EQ("No frame m/z trafos available", failureOf([&] { reader("refs")->getMzTrafo(1); }));
+    EXPECT_EQ("No frame m/z trafos available", errorTextOf<std::exception>([&] { reader("refs")->getMzTrafo(1); }));
 }
 
 TEST_F(CalibrationReaderSqliteTest, ReferencesAreAdaptedToTheSpectrumTemperatures) {
@@ -388,9 +388,9 @@ TEST_F(CalibrationReaderSqliteTest, ReferenceRowsOfEveryKind) {
 
     const auto ftms = reader("ftms");
     EXPECT_EQ("FTMS04 as reference trafo is not supported.",
-              failureOf([&] { ftms->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false); }));
+              errorTextOf<std::exception>([&] { ftms->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false); }));
     EXPECT_EQ("FTMS1356 as reference trafo is not supported.",
-              failureOf([&] { ftms->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
+              errorTextOf<std::exception>([&] { ftms->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
 
     const auto hpc = reader("hpc");
     const auto decorated = hpc->getTemperatureCompensatedMzTrafo(1, false, 25, 40, false);
@@ -398,15 +398,15 @@ TEST_F(CalibrationReaderSqliteTest, ReferenceRowsOfEveryKind) {
     EXPECT_EQ(std::vector<double>{0.5}, as<mc::ICalibrationTransformatorHPC>(decorated)->GetPolynomial()->GetCoefficients());
     EXPECT_EQ((std::vector<double>{25, 40}), functionalOf<TempComp>(decorated)->GetTemperatures());
     EXPECT_EQ("No m/z trafo for id [99] available",
-              failureOf([&] { hpc->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
+              errorTextOf<std::exception>([&] { hpc->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false); }));
 
     const auto half = reader("half");
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ("no reference calibration available for positive polarity",
-                  failureOf([&] { half->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false); }));
+                  errorTextOf<std::exception>([&] { half->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false); }));
     EXPECT_NO_THROW(half->getTemperatureCompensatedMzTrafo(1, true, 0, 0, false));
     EXPECT_EQ("No m/z trafo for id [1] available",
-              failureOf([&] { reader("foreign")->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false); }));
+              errorTextOf<std::exception>([&] { reader("foreign")->getTemperatureCompensatedMzTrafo(1, false, 0, 0, false); }));
 }
 
 TEST_F(CalibrationReaderSqliteTest, ColumnsDeclaredWithoutTypesStillMatchTheStateId) {

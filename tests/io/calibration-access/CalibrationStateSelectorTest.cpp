@@ -5,7 +5,7 @@
 
 #include "sqlite/CppSQLite3.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
-#include "tests/support/FailureText.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 namespace mivo { namespace io { namespace calibration { namespace {
 
 using test::CalibrationDatabaseWriter;
-using test::failureOf;
+using test::errorTextOf;
 
 CalibrationStateSelector analysis(CalibrationStateSelector s, int64_t frames, bool positive, bool negative,
                                   bool tims = false) {
@@ -83,7 +83,7 @@ TEST_F(CalibrationStateSelectorTest, CompleteStatesByFramesAndPolarities) {
 
 TEST_F(CalibrationStateSelectorTest, IonMobilityFramesMustBeCoveredToo) {
     const CalibrationStateSelector tims = analysis(byDefault(std::string("lab")), 120, true, false, true);
-    EXPECT_EQ("Found no complete latest calibration state with source 'lab'", failureOf([&] { tims.getUUID(db); }));
+    EXPECT_EQ("Found no complete latest calibration state with source 'lab'", errorTextOf<std::exception>([&] { tims.getUUID(db); }));
     {
         CppSQLite3DB writer;
         writer.openFile((dir / "calibration.sqlite").string());
@@ -122,13 +122,13 @@ TEST_F(CalibrationStateSelectorTest, AKeyIsUsedAsItIsWithoutAnalysisInformation)
     EXPECT_FALSE(gap.needsAnalysisInfo());
     EXPECT_EQ("gap", gap.getUUID(db));
     EXPECT_EQ("Calibration state [missing] does not exist",
-              failureOf([&] { CalibrationStateSelector(std::string("missing"), true, none, false).getUUID(db); }));
+              errorTextOf<std::exception>([&] { CalibrationStateSelector(std::string("missing"), true, none, false).getUUID(db); }));
     {
         CppSQLite3DB writer;
         writer.openFile((dir / "calibration.sqlite").string());
         writer.executeUpdate("INSERT INTO CalibrationState (Key, HasFrameCalibrators) VALUES ('gap', 0)");
     }
-    EXPECT_EQ("Calibration state [gap] does not exist", failureOf([&] { gap.getUUID(db); }));
+    EXPECT_EQ("Calibration state [gap] does not exist", errorTextOf<std::exception>([&] { gap.getUUID(db); }));
 }
 
 TEST_F(CalibrationStateSelectorTest, MissingAnalysisInformationAndNoCompleteState) {
@@ -145,7 +145,7 @@ TEST_F(CalibrationStateSelectorTest, MissingAnalysisInformationAndNoCompleteStat
          "Found no complete latest calibration state with source 'lab'"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.text, failureOf([&] { c.selector.getUUID(db); }));
+        EXPECT_EQ(c.text, errorTextOf<std::exception>([&] { c.selector.getUUID(db); }));
 }
 
 TEST(CalibrationStateSelector, AnalysisInformationIsNeededWithoutKeyUnlessIgnored) {

@@ -11,7 +11,7 @@
 #include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
 #include "tests/io/calibration-access/TransformatorViews.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
-#include "tests/support/FailureText.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ namespace mivo { namespace io { namespace calibration { namespace {
 namespace mc = mivo::calibration;
 namespace mt = mivo::calibration::Transformation;
 using test::CalibrationDatabaseWriter;
-using test::failureOf;
+using test::errorTextOf;
 using test::as;
 using test::functionalOf;
 using test::physicalOf;
@@ -83,12 +83,12 @@ TEST_F(CalibrationTableReaderTest, CoefficientColumnsAreWhatRemainsAfterTheFixed
     const CalibrationTableReader anyState(db, "FrameMzCalibration", 0, "", boost::none);
     EXPECT_EQ(6u, anyState.coefficientCount());
     CppSQLite3Query row;
-    EXPECT_EQ("SQLITE_ERROR[1]: no such column: c.C5", failureOf([&] { anyState.readRow(1, row); }));
+    EXPECT_EQ("SQLITE_ERROR[1]: no such column: c.C5", errorTextOf<std::exception>([&] { anyState.readRow(1, row); }));
     EXPECT_EQ("", frame.makeColumnList(0));
     EXPECT_EQ("c.C0, c.C1, c.C2", frame.makeColumnList(3));
     for (const char* table : {"NoCoefficients", "Missing"})
         EXPECT_EQ(std::string("Too few columns in table ") + table,
-                  failureOf([&] { CalibrationTableReader(db, table, 4, "c.T1, c.T2, c.dC1, c.dC2, ", 1); }));
+                  errorTextOf<std::exception>([&] { CalibrationTableReader(db, table, 4, "c.T1, c.T2, c.dC1, c.dC2, ", 1); }));
 }
 
 TEST_F(CalibrationTableReaderTest, RowsOfAnotherStateAreNotFound) {
@@ -236,12 +236,12 @@ TEST_F(CalibrationTableReaderTest, RowsReadPastTheirColumnsFailAndNullsReadAsZer
         hugeK = w.addFrameCalibration(1, 2, {10, 2.5e11, 1e-3, 0, 0, 0, 0, 1e18});
         nulls = w.addFrameCalibration(1, 3, {});
     });
-    EXPECT_EQ("CPPSQLITE_ERROR[1000]: Invalid field index requested", failureOf([&] { frameTrafo(hugeK, 2); }));
+    EXPECT_EQ("CPPSQLITE_ERROR[1000]: Invalid field index requested", errorTextOf<std::exception>([&] { frameTrafo(hugeK, 2); }));
     const mc::ICalibrationTransformatorPtr zeros = frameTrafo(nulls, 3);
     EXPECT_TRUE(as<mt::CalibrationTransformatorVindrelLinear>(zeros));
     EXPECT_EQ(0.0, functionalOf<mc::ICalibrationConstantsFunctionalComputationQuadratic>(zeros)->GetC1());
     open(3, [&](CalibrationDatabaseWriter& w) { shortTof = w.addFrameCalibration(1, 1, {10, 2.5e11, 1e-3}); });
-    EXPECT_EQ("CPPSQLITE_ERROR[1000]: Invalid field index requested", failureOf([&] { frameTrafo(shortTof, 1); }));
+    EXPECT_EQ("CPPSQLITE_ERROR[1000]: Invalid field index requested", errorTextOf<std::exception>([&] { frameTrafo(shortTof, 1); }));
 }
 
 }}}} // namespace mivo::io::calibration

@@ -4,13 +4,14 @@
 #include "io/vanteq/VanteqImpl.h"
 
 #include "sqlite/CppSQLite3.h"
-#include "tests/support/FailureText.h"
+#include "tests/support/ErrorText.h"
 #include "tests/support/TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <string>
 
@@ -73,9 +74,9 @@ TEST(VanteqCalibration, AnalysisInfoWithoutSpectraOrPolaritiesFails) {
     db.executeUpdate("CREATE TABLE AcquisitionKeys (Polarity INTEGER)");
     calibration::CalibrationStateSelector selector;
     EXPECT_EQ("Query result unexpectedly NULL: SELECT MAX(Id) FROM Spectra",
-              test::failureOf([&] { setAnalysisInfoFromCache(db, selector); }));
+              test::errorTextOf<std::exception>([&] { setAnalysisInfoFromCache(db, selector); }));
     db.executeUpdate("INSERT INTO Spectra VALUES (1)");
-    EXPECT_EQ("Missing polarity information!", test::failureOf([&] { setAnalysisInfoFromCache(db, selector); }));
+    EXPECT_EQ("Missing polarity information!", test::errorTextOf<std::exception>([&] { setAnalysisInfoFromCache(db, selector); }));
 }
 
 }}} // namespace mivo::io::(anonymous)
