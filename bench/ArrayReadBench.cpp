@@ -14,7 +14,6 @@
 #include "tests/support/ZorAnalysisWriter.h"
 
 #include <benchmark/benchmark.h>
-#include <boost/uuid/string_generator.hpp>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -68,16 +67,6 @@ std::vector<uint32_t> syntheticProfile(uint32_t points, uint32_t seed) {
     return values;
 }
 
-std::string storedGuid(const std::string& uuidText) {
-    const boost::uuids::uuid id = boost::uuids::string_generator()(uuidText);
-    std::string b(id.begin(), id.end());
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-    std::swap(b[4], b[5]);
-    std::swap(b[6], b[7]);
-    return b;
-}
-
 template <class T>
 std::string bytesOf(const std::vector<uint32_t>& values) {
     std::vector<T> v(values.begin(), values.end());
@@ -94,7 +83,7 @@ public:
         test::ZorAnalysis analysis;
         if (compressor_)
             analysis.compression = std::vector<test::ZorCompressionEntry>{
-                {storedGuid(compressor_->GetIdString()), compressor_->GetDescription()}};
+                {test::storedCompressorGuid(compressor_->GetIdString()), compressor_->GetDescription()}};
         test::ZorSegment segment;
         segment.number = 1;
         analysis.blocks.emplace_back(std::in_place_type<test::ZorSegment>, segment);
@@ -252,10 +241,10 @@ void report(benchmark::State& state, const Passes& p, std::size_t arrays, double
     state.counters["ratio"] = ceiling / p.ours;
 }
 
-// A read in the stored type S, or converted from S to T, against the ceiling.
+// A read in the stored type S, or converted from S to T, against the ceiling; perCall adds the
+// per-call overhead and a pass of the count export alone (every call loads another block).
 template <class S, class T>
-void readAgainstCeiling(benchmark::State& state, uint8_t dataType) {
-    const ProfileAnalysis& a = rawAnalysis(dataType);
+void readAgainstCeiling(benchmark::State& state, const ProfileAnalysis& a, bool perCall = false) {
     const uint64_t handle = vanteq_array_open_storage(1, a.dir().c_str());
     CeilingFile file(a.main());
     if (handle == 0 || !file.ok()) {
@@ -283,25 +272,42 @@ void readAgainstCeiling(benchmark::State& state, uint8_t dataType) {
             }
         }
         const auto t3 = Clock::now();
+        if (perCall) {
+            for (const uint64_t offset : a.offsets()) {
+                uint64_t count = 0;
+                vanteq_array_get_num_elements(handle, mivo::io::makeArrayId(offset, mivo::io::ProfileIntensityId),
+                                              &count);
+                checksum += count;
+            }
+        }
+        const auto t4 = Clock::now();
         p.ours += seconds(t0, t1);
         p.convert += seconds(t2, t3);
+        p.count += seconds(t3, t4);
     }
     vanteq_array_close_storage(handle);
     benchmark::DoNotOptimize(checksum);
     const double n = static_cast<double>(a.offsets().size()) * static_cast<double>(state.iterations());
+    const double ceiling = std::min(p.pread, p.mapped) + p.convert;
     state.counters["pread_us"] = 1e6 * p.pread / n;
     state.counters["mmap_us"] = 1e6 * p.mapped / n;
     if (!std::is_same<S, T>::value)
         state.counters["convert_us"] = 1e6 * p.convert / n;
-    report(state, p, a.offsets().size(), std::min(p.pread, p.mapped) + p.convert, "ceiling_us");
+    if (perCall) {
+        state.counters["overhead_ns"] = 1e9 * (p.ours - ceiling) / n;
+        state.counters["count_only_ns"] = 1e9 * p.count / n;
+    }
+    report(state, p, a.offsets().size(), ceiling, "ceiling_us");
 }
 
-void storedUInt32(benchmark::State& s) { readAgainstCeiling<uint32_t, uint32_t>(s, 6); }
-void storedFloat(benchmark::State& s) { readAgainstCeiling<float, float>(s, 9); }
-void storedDouble(benchmark::State& s) { readAgainstCeiling<double, double>(s, 10); }
-void convertedUInt32ToDouble(benchmark::State& s) { readAgainstCeiling<uint32_t, double>(s, 6); }
-void convertedUInt32ToFloat(benchmark::State& s) { readAgainstCeiling<uint32_t, float>(s, 6); }
-void convertedFloatToDouble(benchmark::State& s) { readAgainstCeiling<float, double>(s, 9); }
+void storedUInt32(benchmark::State& s) { readAgainstCeiling<uint32_t, uint32_t>(s, rawAnalysis(6)); }
+void storedFloat(benchmark::State& s) { readAgainstCeiling<float, float>(s, rawAnalysis(9)); }
+void storedDouble(benchmark::State& s) { readAgainstCeiling<double, double>(s, rawAnalysis(10)); }
+void convertedUInt32ToDouble(benchmark::State& s) { readAgainstCeiling<uint32_t, double>(s, rawAnalysis(6)); }
+void convertedUInt32ToFloat(benchmark::State& s) { readAgainstCeiling<uint32_t, float>(s, rawAnalysis(6)); }
+void convertedFloatToDouble(benchmark::State& s) { readAgainstCeiling<float, double>(s, rawAnalysis(9)); }
+// 100,000 spectra of 1,000 points.
+void manySmallSpectra(benchmark::State& s) { readAgainstCeiling<uint32_t, uint32_t>(s, smallSpectraAnalysis(), true); }
 
 // Compressed profiles read as T against the decoder alone writing into a plain buffer.
 template <class C, class T>
@@ -334,47 +340,6 @@ void compressedAgainstDecoder(benchmark::State& state) {
     if (checksum != plainChecksum)
         state.SkipWithError("the exports and the decoder gave different values");
     report(state, p, a.offsets().size(), p.decoder, "decoder_us");
-}
-
-// 100,000 spectra of 1,000 points: the per-call overhead, with the count export alone
-// (every call loads another block) shown separately.
-void manySmallSpectra(benchmark::State& state) {
-    const ProfileAnalysis& a = smallSpectraAnalysis();
-    const uint64_t handle = vanteq_array_open_storage(1, a.dir().c_str());
-    CeilingFile file(a.main());
-    if (handle == 0 || !file.ok()) {
-        state.SkipWithError(handle == 0 ? lastError().c_str() : "cannot map the main file");
-        return;
-    }
-    std::vector<uint32_t> dest(a.points());
-    Passes p;
-    uint64_t checksum = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        if (!readThroughExports(state, handle, a, dest, checksum))
-            break;
-        const auto t1 = Clock::now();
-        if (!ceilingPasses(state, file, a, reinterpret_cast<char*>(dest.data()), p))
-            break;
-        const auto t2 = Clock::now();
-        for (const uint64_t offset : a.offsets()) {
-            uint64_t count = 0;
-            vanteq_array_get_num_elements(handle, mivo::io::makeArrayId(offset, mivo::io::ProfileIntensityId), &count);
-            checksum += count;
-        }
-        const auto t3 = Clock::now();
-        p.ours += seconds(t0, t1);
-        p.count += seconds(t2, t3);
-    }
-    vanteq_array_close_storage(handle);
-    benchmark::DoNotOptimize(checksum);
-    const double n = static_cast<double>(a.offsets().size()) * static_cast<double>(state.iterations());
-    const double ceiling = std::min(p.pread, p.mapped);
-    state.counters["pread_us"] = 1e6 * p.pread / n;
-    state.counters["mmap_us"] = 1e6 * p.mapped / n;
-    state.counters["overhead_ns"] = 1e9 * (p.ours - ceiling) / n;
-    state.counters["count_only_ns"] = 1e9 * p.count / n;
-    report(state, p, a.offsets().size(), ceiling, "ceiling_us");
 }
 
 } // namespace
