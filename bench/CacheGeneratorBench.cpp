@@ -2,6 +2,7 @@
 // of inserting the very same rows into the same schema with bare SQLite
 // statements. Both run in each of five iterations; the counters give the medians
 // of spectra per second, time per spectrum and the ratio of generator to ceiling.
+// A cache of one spectrum gives the fixed cost of a cache.
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
@@ -135,10 +136,12 @@ std::vector<TableRows> readAllRows(const fs::path& cache) {
     return tables;
 }
 
-// The ceiling: the same schema, the same rows, one prepared insert per table, one transaction.
+// The ceiling: the same schema, the same rows, one prepared insert per table, one transaction, on a
+// connection set up as the cache's life cycle sets up that of a generation.
 void bareInsert(const fs::path& target, const std::vector<TableRows>& tables) {
     sqlite3* db = nullptr;
     check(sqlite3_open(target.string().c_str(), &db), db);
+    check(sqlite3_exec(db, mivo::io::vanteq::CACHE_GENERATION_PRAGMA, nullptr, nullptr, nullptr), db);
     check(sqlite3_exec(db, "BEGIN TRANSACTION", nullptr, nullptr, nullptr), db);
     for (int i = 0; i < mivo::io::vanteq::CACHE_SCHEMA_STATEMENT_COUNT; ++i)
         check(sqlite3_exec(db, mivo::io::vanteq::CACHE_SCHEMA_STATEMENTS[i], nullptr, nullptr, nullptr), db);
@@ -169,9 +172,11 @@ double median(std::vector<double> values) {
     return values.size() % 2 == 1 ? values[m] : (values[m - 1] + values[m]) / 2;
 }
 
+// As the cache's life cycle generates a cache, without its look for an existing one.
 void generate(const fs::path& zor, const fs::path& target) {
     CppSQLite3DB db;
     db.openFile(target.string());
+    db.executeQuery(mivo::io::vanteq::CACHE_GENERATION_PRAGMA).finalizeQuery();
     db.executeUpdate("BEGIN TRANSACTION");
     { mivo::io::vanteq::CacheGenerator generator(zor, db, false, {}); }
     db.executeUpdate("COMMIT");
@@ -217,7 +222,9 @@ void BM_CacheGeneration(benchmark::State& state) {
             sqlite3_value_free(v);
 }
 
+// One spectrum shows the fixed cost of a cache (file, schema, commit), which both sides pay.
 BENCHMARK(BM_CacheGeneration)
+    ->Arg(1)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)

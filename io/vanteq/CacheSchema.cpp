@@ -51,6 +51,8 @@ const char* const CACHE_INDEX_STATEMENTS[] = {
 };
 const int CACHE_INDEX_STATEMENT_COUNT = sizeof(CACHE_INDEX_STATEMENTS) / sizeof(CACHE_INDEX_STATEMENTS[0]);
 
+const char* const CACHE_GENERATION_PRAGMA = "PRAGMA journal_mode=MEMORY";
+
 void createCacheSchema(CppSQLite3DB& db) {
     for (int i = 0; i < CACHE_SCHEMA_STATEMENT_COUNT; ++i)
         db.executeUpdate(CACHE_SCHEMA_STATEMENTS[i]);

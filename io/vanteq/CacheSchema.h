@@ -19,6 +19,11 @@ extern const int CACHE_SCHEMA_STATEMENT_COUNT;
 extern const char* const CACHE_INDEX_STATEMENTS[];
 extern const int CACHE_INDEX_STATEMENT_COUNT;
 
+// Run on the connection of a generation before its transaction begins: nobody sees
+// the file before it is complete and an unfinished one is thrown away, so a rollback
+// journal on disk would only be litter after a crash.
+extern const char* const CACHE_GENERATION_PRAGMA;
+
 // Creates the tables and the view in an empty database.
 void createCacheSchema(CppSQLite3DB& db);
 // Creates the three indexes.

@@ -332,9 +332,7 @@ std::unique_ptr<CppSQLite3DB> generateSQLiteCache(const fs::path& zorPath, const
             fs::resize_file(target, 0);
         db.reset(new CppSQLite3DB);
         db->openFile(target.string());
-        // Nobody else sees this file before it is complete, and an unfinished one is
-        // thrown away: a rollback journal on disk would only be litter after a crash.
-        db->executeQuery("PRAGMA journal_mode=MEMORY").finalizeQuery();
+        db->executeQuery(vanteq::CACHE_GENERATION_PRAGMA).finalizeQuery();
         db->executeUpdate("BEGIN TRANSACTION");
         writeContents(zorPath, *db, prefs);
         db->executeUpdate("COMMIT TRANSACTION");

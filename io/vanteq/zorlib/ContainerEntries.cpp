@@ -28,15 +28,30 @@ BlockCursor entryBody(mivo::io::ZORBlockedReader& r) {
     return BlockCursor(r, here, r.entryEnd());
 }
 
+// Little-endian fields of a record read whole.
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t le32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+uint64_t le64(const uint8_t* p) { return le32(p) | (static_cast<uint64_t>(le32(p + 4)) << 32); }
+float leF32(const uint8_t* p) {
+    const uint32_t bits = le32(p);
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+}
+
 } // namespace
 
 void IndexEntry::Read(mivo::io::ZORBlockedReader& r) {
     BlockCursor c = entryBody(r);
     c.requireRoom(1, INDEX_ENTRY_SIZE, "Index entry size");
-    indexedType = c.u16("Index entry");
-    c.seek(12, "Index entry");
-    entryIndexNo = c.u32("Index entry");
-    blockOffset = c.u64("Index entry");
+    uint8_t stored[INDEX_ENTRY_SIZE];
+    c.read(stored, sizeof stored, "Index entry");
+    indexedType = le16(stored);
+    entryIndexNo = le32(stored + 12);
+    blockOffset = le64(stored + 16);
 }
 
 std::vector<uint8_t> QuickInfoRecord::calibrationBlob() const {
@@ -63,27 +78,25 @@ void QuickInfoRecord::Read(mivo::io::ZORBlockedReader& r) {
     entry.seek(recordOffset, "Quick-info record offset");
     entry.requireRoom(1, QUICK_INFO_FIXED_SIZE, "Quick-info record offset");
 
+    // The fixed part in one read: the extra scan parses one record per spectrum.
     BlockCursor q = entry.window(recordOffset, QUICK_INFO_FIXED_SIZE, "Quick-info record");
-    recordSize = q.u16("Quick-info record");
-    precursorOffset = q.u16("Quick-info record");
-    calibrationOffset = q.u16("Quick-info record");
-    q.seek(8, "Quick-info record");
-    retentionTime = q.u64("Quick-info record");
-    q.seek(20, "Quick-info record");
-    spectrumNumber = q.u32("Quick-info record");
-    q.seek(28, "Quick-info record");
-    lowerAcquisitionIndex = q.f32("Quick-info record");
-    upperAcquisitionIndex = q.f32("Quick-info record");
-    q.seek(40, "Quick-info record");
-    maximumIntensity = q.f32("Quick-info record");
-    summedIntensity = q.f32("Quick-info record");
-    polarity = q.u8("Quick-info record");
-    acquisitionMode = q.u8("Quick-info record");
-    msLevel = q.u8("Quick-info record");
-    scanMode = q.u8("Quick-info record");
-    q.seek(56, "Quick-info record");
-    calibrationTypeId = q.u16("Quick-info record");
-    highPrecisionFlag = q.u16("Quick-info record");
+    uint8_t fixed[QUICK_INFO_FIXED_SIZE];
+    q.read(fixed, sizeof fixed, "Quick-info record");
+    recordSize = le16(fixed);
+    precursorOffset = le16(fixed + 2);
+    calibrationOffset = le16(fixed + 4);
+    retentionTime = le64(fixed + 8);
+    spectrumNumber = le32(fixed + 20);
+    lowerAcquisitionIndex = leF32(fixed + 28);
+    upperAcquisitionIndex = leF32(fixed + 32);
+    maximumIntensity = leF32(fixed + 40);
+    summedIntensity = leF32(fixed + 44);
+    polarity = fixed[48];
+    acquisitionMode = fixed[49];
+    msLevel = fixed[50];
+    scanMode = fixed[51];
+    calibrationTypeId = le16(fixed + 56);
+    highPrecisionFlag = le16(fixed + 58);
 
     // The record's own size bounds what follows the fixed part; it must lie within the entry.
     if (recordSize < QUICK_INFO_FIXED_SIZE) q.fail("Quick-info record size", recordSize, q.begin());

@@ -18,8 +18,8 @@ void readSubBlockDirectory(SubBlockDirectory& dir, const uint64_t& begin, const 
         r.formatError(s.str());
     }
     for (uint64_t offset = begin; offset < end;) {
-        std::ostringstream s;
         if (end - offset < RESOURCE_HEADER_SIZE) {
+            std::ostringstream s;
             s << "Sub-block header at offset " << offset << " needs 8 bytes, only " << end - offset
               << " left in its block ending at " << end << ".";
             r.formatError(s.str());
@@ -29,11 +29,13 @@ void readSubBlockDirectory(SubBlockDirectory& dir, const uint64_t& begin, const 
         r.seek(offset);
         // A size below the header would never advance the listing.
         if (h.size < RESOURCE_HEADER_SIZE) {
+            std::ostringstream s;
             s << "Sub-block of type " << h.type << " at offset " << offset << " has size " << h.size
               << ", below its 8-byte header.";
             r.formatError(s.str());
         }
         if (h.size > end - offset) {
+            std::ostringstream s;
             s << "Sub-block of type " << h.type << " at offset " << offset << " has size " << h.size
               << ", beyond its block ending at " << end << ".";
             r.formatError(s.str());
