@@ -32,9 +32,10 @@ run_one() {  # target seconds out: work, artifacts and logs go under out
   local dict=()
   if [ -f "$root/fuzz/dictionaries/$t.dict" ]; then dict=(-dict="$root/fuzz/dictionaries/$t.dict"); fi
   local status=0
-  # A team of every core per target, with several targets side by side, stalls the
-  # parallel regions of the m/z transforms past the 1 s limit on a busy machine.
-  OMP_NUM_THREADS="${OMP_NUM_THREADS:-2}" \
+  # On a busy machine (several targets side by side) the m/z transforms' parallel regions
+  # wait for threads that get no core, even in teams of two, past the 1 s limit: one
+  # thread takes their serial path.
+  OMP_NUM_THREADS="${OMP_NUM_THREADS:-1}" \
   ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512 \
