@@ -16,12 +16,6 @@
 #include <string>
 #include <vector>
 
-// The reader logs why it refuses a file at INFO and above: nothing of it is wanted here.
-extern "C" __attribute__((visibility("default"), used)) void mivo_logging_get_logconf(std::string* out) {
-    *out = "<mivo-logconf><sink name=\"none\" class=\"mivo.logging.NullSink\"/>"
-           "<root level=\"FATAL\"><sink ref=\"none\"/></root></mivo-logconf>";
-}
-
 namespace {
 
 using mivo::io::calibration::CalibrationReaderSqlite;

@@ -8,6 +8,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <string>
+
+// A damaged input makes the library log at INFO and WARN on every run; only errors are
+// worth seeing in a campaign's log, and formatting the rest costs executions.
+extern "C" __attribute__((visibility("default"), used)) void mivo_logging_get_logconf(std::string* out) {
+    *out = "<mivo-logconf><sink name=\"console\" class=\"mivo.logging.ConsoleSink\"/>"
+           "<root level=\"ERROR\"><sink ref=\"console\"/></root></mivo-logconf>";
+}
 
 namespace mivo { namespace fuzz {
 

@@ -7,17 +7,20 @@
 #include "io/vanteq/compression/CompressVLCImpl.h"
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
 #include "io/vanteq/compression/CompressZLibImpl.h"
+#include "tests/io/vanteq/AnalysisFixture.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/CalibratorAmiWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/make_shared.hpp>
 
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,15 +125,17 @@ ZorSpectrum spectrum(uint32_t number, uint32_t segment, const ZorKey& k, std::ve
 }
 
 // The three files in the target's layout: two u32 lengths, then main, index and extra.
-std::string packed(const ZorAnalysis& analysis) {
-    TempDir dir;
-    const ZorWrittenAnalysis files = ZorAnalysisWriter::write(analysis, dir.path());
+std::string packed(const ZorWrittenAnalysis& files) {
     const std::string main = readFile(files.main), index = readFile(files.index), extra = readFile(files.extra);
     std::string out;
     for (std::uint32_t size : {static_cast<std::uint32_t>(main.size()), static_cast<std::uint32_t>(index.size())})
         for (int i = 0; i < 4; ++i)
             out += static_cast<char>(size >> (8 * i));
     return out + main + index + extra;
+}
+std::string packed(const ZorAnalysis& analysis) {
+    TempDir dir;
+    return packed(ZorAnalysisWriter::write(analysis, dir.path()));
 }
 
 void analysisSeeds() {
@@ -175,6 +180,37 @@ void analysisSeeds() {
     minimal.blocks.push_back(ZorSegment{1, {}, boost::none});
     minimal.blocks.push_back(spectrum(1, 1, ms1, {}, ""));
     seed("zor_analysis", "minimal", packed(minimal));
+
+    // Profiles of every element type, raw and compressed by each compressor, and line
+    // blocks of every layout, calibrated by a TOF model, for the reads that follow the
+    // generation.
+    const std::pair<const char*, boost::shared_ptr<mivo::compression::ICompressor>> compressors[] = {
+        {"zlib", boost::make_shared<mivo::compression::CompressZLibImpl>()},
+        {"vlc", boost::make_shared<mivo::compression::CompressVLCImpl>()},
+        {"vli2", boost::make_shared<mivo::compression::CompressVariableVLI2Impl>()}};
+    const std::vector<double> values = {10, 12, 9, 100000, 0, 65535, 3};
+    for (const auto& c : compressors) {
+        ZorAnalysis arrays;
+        arrays.compression = std::vector<ZorCompressionEntry>{
+            {storedCompressorGuid(c.second->GetIdString()), c.second->GetDescription()}};
+        arrays.blocks.push_back(ZorSegment{1, {}, boost::none});
+        uint32_t number = 0, layout = 0;
+        for (const uint8_t type : {uint8_t(6), uint8_t(9), uint8_t(10)}) {
+            arrays.blocks.push_back(spectrum(++number, 1, ms1, {}, blob));
+            arrays.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(type, values)));
+            ZorLineSpectrum lines;
+            lines.layout = ++layout;
+            lines.fields[0] = std::vector<double>{100.0, 200.0};
+            lines.fields[1] = std::vector<double>{5.0, 6.0};
+            arrays.blocks.push_back(lineSpectrumBlock(lines));
+            if (c.second->IsSupportedDataType(type)) {
+                arrays.blocks.push_back(spectrum(++number, 1, ms1, {}, blob));
+                arrays.blocks.push_back(
+                    profileSpectrumBlock(ZorProfileSpectrum::compressed(type, compressedBytes(*c.second, type, values))));
+            }
+        }
+        seed("zor_analysis", std::string("arrays-") + c.first, packed(arrays));
+    }
 }
 
 void amiSeeds() {

@@ -99,10 +99,9 @@ uint64_t getNumElements(uint64_t handle, uint64_t arrayId) { return storageOf(ha
 
 template <class T>
 void readArray(uint64_t handle, uint64_t arrayId, T* dest) {
+    // Stored arrays reach dest in one pass; the buffer carries the computed ones.
     ArrayStorage& storage = storageOf(handle);
-    std::vector<T>& buffer = storage.buffer<T>();
-    if (storage.facade.readArrayData<T>(arrayId, buffer))
-        std::copy(buffer.begin(), buffer.end(), dest);
+    storage.facade.readArrayDataInto<T>(arrayId, dest, storage.buffer<T>());
 }
 
 template void readArray<double>(uint64_t, uint64_t, double*);

@@ -1,6 +1,6 @@
 // Typed reading of the arrays of one analysis: the stored element type of an id is
-// found from its block, a read in that type goes straight into the caller's vector,
-// any other type is converted element by element, and m/z arrays are computed from
+// found from its block, the stored values go in one pass (a copy, or a conversion
+// element by element) straight to the caller's array, and m/z arrays are computed from
 // the stored indices by one batch call of the spectrum's transformator.
 #include "io/vanteq/Vanteq.h"
 
@@ -112,6 +112,16 @@ uint64_t Vanteq::getArrayLength(uint64_t id) {
 
 template <class T>
 bool Vanteq::readArrayData(uint64_t id, std::vector<T>& out) {
+    return readInto<T>(id, nullptr, out);
+}
+
+template <class T>
+bool Vanteq::readArrayDataInto(uint64_t id, T* dest, std::vector<T>& buffer) {
+    return readInto<T>(id, dest, buffer);
+}
+
+template <class T>
+bool Vanteq::readInto(uint64_t id, T* dest, std::vector<T>& buffer) {
     const NativeType native = getNativeStorageFormat(id);
     switch (native) {
     case vanteq_detail::NativeNotAvailable:
@@ -125,39 +135,33 @@ bool Vanteq::readArrayData(uint64_t id, std::vector<T>& out) {
     default:
         MIVO_THROW(std::invalid_argument("readArrayData(): unknown native format " + std::to_string(native)));
     }
-    if (native == TypeName<T>::native) {
-        LogRecord(logger, Level::TRACE) << "Read array non-converting to " << TypeName<T>::text;
-        readNativeArrayData<T>(id, out);
-        return true;
-    }
-    LogRecord(logger, Level::TRACE) << "Read array converting to " << TypeName<T>::text;
-    if (arrayIdKind(id) == ProfileIntensityId) {
-        // The loaded scan block holds the stored values already: they are converted in one pass
-        // straight into out, with the conversions of reading them in the stored type first.
+    const bool converting = native != TypeName<T>::native;
+    LogRecord(logger, Level::TRACE) << (converting ? "Read array converting to " : "Read array non-converting to ")
+                                    << TypeName<T>::text;
+    const uint8_t kind = arrayIdKind(id);
+    if (kind == ProfileIntensityId || (kind >= LineIndexId && kind <= LineField6Id)) {
+        // The loaded scan block or the positioned line field holds the stored values: they
+        // go in one pass, converted where the types differ, to where the caller wants them.
+        // The check is the one of reading them in the stored type.
         impl->checkId(id, readNativeName(native));
-        impl->loadedScanBlock().GetScanDataSave<T>(out);
+        const std::size_t count = static_cast<std::size_t>(impl->storedValueCount(id));
+        if (dest == nullptr) {
+            buffer.resize(count);
+            dest = buffer.data();
+        }
+        impl->readStoredArrayInto<T>(id, dest);
         return true;
     }
-    switch (native) {
-    case vanteq_detail::NativeFloat: {
-        std::vector<float> stored;
-        readNativeArrayData<float>(id, stored);
-        convertAll(stored, out);
-        break;
+    // The computed m/z arrays: doubles first, converted for the other types.
+    if (!converting) {
+        readNativeArrayData<T>(id, buffer);
+    } else {
+        std::vector<double> computed;
+        readNativeArrayData<double>(id, computed);
+        convertAll(computed, buffer);
     }
-    case vanteq_detail::NativeDouble: {
-        std::vector<double> stored;
-        readNativeArrayData<double>(id, stored);
-        convertAll(stored, out);
-        break;
-    }
-    default: {
-        std::vector<unsigned int> stored;
-        readNativeArrayData<unsigned int>(id, stored);
-        convertAll(stored, out);
-        break;
-    }
-    }
+    if (dest != nullptr)
+        std::copy(buffer.begin(), buffer.end(), dest);
     return true;
 }
 
@@ -189,6 +193,9 @@ void Vanteq::readNativeArrayData<double>(uint64_t id, std::vector<double>& out) 
 template bool Vanteq::readArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
 template bool Vanteq::readArrayData<float>(uint64_t, std::vector<float>&);
 template bool Vanteq::readArrayData<double>(uint64_t, std::vector<double>&);
+template bool Vanteq::readArrayDataInto<unsigned int>(uint64_t, unsigned int*, std::vector<unsigned int>&);
+template bool Vanteq::readArrayDataInto<float>(uint64_t, float*, std::vector<float>&);
+template bool Vanteq::readArrayDataInto<double>(uint64_t, double*, std::vector<double>&);
 template void Vanteq::readNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
 template void Vanteq::readNativeArrayData<float>(uint64_t, std::vector<float>&);
 

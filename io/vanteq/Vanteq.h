@@ -51,6 +51,11 @@ public:
     // when the spectrum does not store the component.
     template <class T>
     bool readArrayData(uint64_t id, std::vector<T>& out);
+    // The same into dest, which has room for getArrayLength(id) values: a stored array
+    // lands there in one pass, a computed one goes through buffer. Nothing is written to
+    // dest when the read fails or the component is not stored.
+    template <class T>
+    bool readArrayDataInto(uint64_t id, T* dest, std::vector<T>& buffer);
 
     // The array in its stored type T (or computed, for the m/z kinds). Relies on a preceding
     // getNativeStorageFormat of the same id, which positions the raw file or loads the block.
@@ -71,6 +76,10 @@ public:
                                                              bool* isTemporary, const VariablesPrefs& prefs);
 
 private:
+    // The body of both reads; dest null delivers into buffer.
+    template <class T>
+    bool readInto(uint64_t id, T* dest, std::vector<T>& buffer);
+
     logging::Logger logger;
     std::unique_ptr<VanteqImpl> impl;
 };
@@ -78,6 +87,9 @@ private:
 extern template bool Vanteq::readArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
 extern template bool Vanteq::readArrayData<float>(uint64_t, std::vector<float>&);
 extern template bool Vanteq::readArrayData<double>(uint64_t, std::vector<double>&);
+extern template bool Vanteq::readArrayDataInto<unsigned int>(uint64_t, unsigned int*, std::vector<unsigned int>&);
+extern template bool Vanteq::readArrayDataInto<float>(uint64_t, float*, std::vector<float>&);
+extern template bool Vanteq::readArrayDataInto<double>(uint64_t, double*, std::vector<double>&);
 extern template void Vanteq::readNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
 extern template void Vanteq::readNativeArrayData<float>(uint64_t, std::vector<float>&);
 // Doubles are also the type in which the m/z kinds are computed.

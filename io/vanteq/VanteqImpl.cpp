@@ -64,7 +64,7 @@ VanteqImpl::VanteqImpl(const logging::Logger& logger_, const boost::filesystem::
 
 VanteqImpl::~VanteqImpl() = default;
 
-void VanteqImpl::checkId(uint64_t id, const std::string& operation) const {
+void VanteqImpl::checkId(uint64_t id, const char* operation) const {
     if (arrayIdKind(id) != 0) {
         if (idLogger.isEnabled(Level::TRACE))
             LogRecord(idLogger, Level::TRACE) << operation << ": " << arrayIdText(id);
@@ -94,7 +94,8 @@ void VanteqImpl::loadScanBlock(uint64_t offset) {
     // The offset is recorded only after a complete read: a failed read is tried again.
     scanBlockOffset = 0;
     reader.seek(offset);
-    scanBlock.Read(reader, compressor);
+    // The block lives no longer than the reader, so raw values may stay in the mapped file.
+    scanBlock.ReadInPlace(reader, compressor);
     scanBlockOffset = offset;
 }
 
@@ -123,6 +124,42 @@ void VanteqImpl::lowLevelReadNativeArrayData(uint64_t id, std::vector<T>& out) {
     }
     }
 }
+
+uint64_t VanteqImpl::storedValueCount(uint64_t id) const {
+    if (arrayIdKind(id) == ProfileIntensityId)
+        return static_cast<uint64_t>(scanBlock.GetNumberOfEntries());
+    return lineBlock.valueCount();
+}
+
+template <class T>
+void VanteqImpl::readStoredArrayInto(uint64_t id, T* dest) {
+    if (arrayIdKind(id) == ProfileIntensityId) {
+        scanBlock.CopyScanData(dest);
+        return;
+    }
+    const uint64_t count = lineBlock.valueCount();
+    if (count == 0)
+        return;
+    const bool doubles = lineBlock.valueKind() == 2;
+    const uint64_t bytes = count * (doubles ? 8 : 4);
+    // The line block checked that the field ends inside the block, so a mapped file holds it.
+    const unsigned char* data = reader.view(lineBlock.dataOffset(), bytes);
+    if (data == nullptr) {
+        // Read whole before anything reaches dest, which a short read must leave untouched.
+        lineFieldBytes.resize(static_cast<std::size_t>(bytes));
+        reader.seek(lineBlock.dataOffset());
+        reader.read(reinterpret_cast<char*>(lineFieldBytes.data()), bytes);
+        data = lineFieldBytes.data();
+    }
+    if (doubles)
+        MIVO::io::ZOR::convertStoredElements<T, double>(data, static_cast<std::size_t>(count), dest);
+    else
+        MIVO::io::ZOR::convertStoredElements<T, float>(data, static_cast<std::size_t>(count), dest);
+}
+
+template void VanteqImpl::readStoredArrayInto<unsigned int>(uint64_t, unsigned int*);
+template void VanteqImpl::readStoredArrayInto<float>(uint64_t, float*);
+template void VanteqImpl::readStoredArrayInto<double>(uint64_t, double*);
 
 template void VanteqImpl::lowLevelReadNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
 template void VanteqImpl::lowLevelReadNativeArrayData<float>(uint64_t, std::vector<float>&);

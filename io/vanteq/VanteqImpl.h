@@ -60,12 +60,18 @@ public:
     VanteqImpl& operator=(const VanteqImpl&) = delete;
 
     // Refuses an id whose upper 8 bits are zero with VanteqCacheError.
-    void checkId(uint64_t id, const std::string& operation) const;
+    void checkId(uint64_t id, const char* operation) const;
 
     // The stored array of a line field or of a scan block in its stored type T, after the
     // seekLineField or loadScanBlock of the same id.
     template <class T>
     void lowLevelReadNativeArrayData(uint64_t id, std::vector<T>& out);
+
+    // The same stored array converted to T in one pass into dest, which has room for
+    // storedValueCount(id) values; nothing is written when the read fails.
+    template <class T>
+    void readStoredArrayInto(uint64_t id, T* dest);
+    uint64_t storedValueCount(uint64_t id) const;
 
     // Positions the raw file at the data of the id's line field; false when the block does
     // not store it. The header is read once per id.
@@ -98,6 +104,8 @@ private:
     MIVO::io::ZOR::LineSpectrumBlock lineBlock;
     uint64_t lineFieldId = 0;
     bool lineFieldFound = false;
+    // The bytes of a line field when the raw file is not mapped; kept for the next read.
+    std::vector<unsigned char> lineFieldBytes;
     Vanteq::CalibrationPrefs calibrationPrefs;
     TransformatorBlobReader blobReader;
     std::unique_ptr<CalibratorAmiReader> amiReader;
@@ -110,5 +118,8 @@ private:
 extern template void VanteqImpl::lowLevelReadNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);
 extern template void VanteqImpl::lowLevelReadNativeArrayData<float>(uint64_t, std::vector<float>&);
 extern template void VanteqImpl::lowLevelReadNativeArrayData<double>(uint64_t, std::vector<double>&);
+extern template void VanteqImpl::readStoredArrayInto<unsigned int>(uint64_t, unsigned int*);
+extern template void VanteqImpl::readStoredArrayInto<float>(uint64_t, float*);
+extern template void VanteqImpl::readStoredArrayInto<double>(uint64_t, double*);
 
 }} // namespace mivo::io

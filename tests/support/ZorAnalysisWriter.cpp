@@ -4,6 +4,8 @@
 
 #include "tests/support/TempDir.h"
 
+#include <boost/uuid/string_generator.hpp>
+
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -245,6 +247,17 @@ private:
 };
 
 } // namespace
+
+std::string storedCompressorGuid(const std::string& uuidText) {
+    const boost::uuids::uuid id = boost::uuids::string_generator()(uuidText);
+    std::string b(id.begin(), id.end());
+    // Data1, Data2 and Data3 are little-endian in the stored form.
+    std::swap(b[0], b[3]);
+    std::swap(b[1], b[2]);
+    std::swap(b[4], b[5]);
+    std::swap(b[6], b[7]);
+    return b;
+}
 
 ZorTableEntry ZorTableEntry::ofInt(uint16_t index, int32_t v) {
     ZorTableEntry e;

@@ -88,6 +88,9 @@ struct ZorCompressionEntry {
     std::string name;
 };
 
+// The 16 bytes of a compressor's id (its hyphenated text) as the raw file stores them.
+std::string storedCompressorGuid(const std::string& uuidText);
+
 struct ZorQuickInfo {
     uint64_t retentionTime = 0;
     boost::optional<uint32_t> spectrumNumber;  // default: the spectrum condition's number

@@ -76,6 +76,14 @@ std::vector<uint8_t> BlockCursor::bytes(uint64_t n, const char* what) {
     return out;
 }
 
+const uint8_t* BlockCursor::view(uint64_t n, const char* what) {
+    if (n > remaining()) fail(what, n, pos_);
+    const uint8_t* bytes = reader_->view(pos_, n);
+    if (bytes != nullptr)
+        pos_ += n;
+    return bytes;
+}
+
 uint8_t BlockCursor::u8(const char* what) {
     uint8_t v = 0;
     read(&v, 1, what);

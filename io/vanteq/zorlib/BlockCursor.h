@@ -40,6 +40,9 @@ public:
     void seek(uint64_t rel, const char* what);
     void read(void* dst, uint64_t n, const char* what);
     std::vector<uint8_t> bytes(uint64_t n, const char* what);
+    // The n bytes at the cursor in place, the cursor then standing after them; null, with the
+    // cursor unmoved, when the reader's file is not mapped.
+    const uint8_t* view(uint64_t n, const char* what);
 
     uint8_t u8(const char* what);
     uint16_t u16(const char* what);

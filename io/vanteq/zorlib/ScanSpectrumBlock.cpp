@@ -56,21 +56,34 @@ void decompressInto(const std::vector<std::uint8_t>& b, const boost::shared_ptr<
     c->DecompressDouble(b, v);
 }
 
-// Reads count little-endian values of T from the cursor into the block's values. The values of
-// the previous block of this type are overwritten, not zeroed first: resize only initialises
-// elements beyond the previous size, and the read fills every element or fails.
 template <class T>
-void readRaw(BlockCursor& cursor, std::uint64_t count, DataVectorBlock<T>& block) {
-    block.values.resize(static_cast<std::size_t>(count));
-    cursor.read(block.values.data(), count * sizeof(T), "scan spectrum data");
-    block.data = block.values.empty() ? nullptr : block.values.data();
-    block.byteCount = static_cast<std::uint32_t>(count * sizeof(T));
+const std::uint8_t* firstByte(const std::vector<T>& values) {
+    return values.empty() ? nullptr : reinterpret_cast<const std::uint8_t*>(values.data());
+}
+
+// Takes count little-endian values of T at the cursor in place when asked to and the file is
+// mapped, else reads them into the block's values. The values of the previous block of this
+// type are overwritten, not zeroed first: resize only initialises elements beyond the previous
+// size, and the read fills every element or fails.
+template <class T>
+void readRaw(BlockCursor& cursor, std::uint64_t count, DataVectorBlock<T>& block, bool inPlace) {
+    const std::uint64_t bytes = count * sizeof(T);
+    block.data = inPlace ? cursor.view(bytes, "scan spectrum data") : nullptr;
+    if (block.data == nullptr) {
+        block.values.resize(static_cast<std::size_t>(count));
+        cursor.read(block.values.data(), bytes, "scan spectrum data");
+        block.data = firstByte(block.values);
+    }
+    block.byteCount = static_cast<std::uint32_t>(bytes);
+}
+
+[[noreturn]] void unknownScanDataType() {
+    MIVO_THROW(VanteqFileFormatError("FAULT_BASE_UNKNOWN_DATA_TYPE, __FILE__,__LINE__, unknown scan data type"));
 }
 
 template <class T, class S>
-void convertAll(const DataVectorBlock<S>& block, std::uint64_t count, std::vector<T>& out) {
-    out.resize(static_cast<std::size_t>(count));
-    convertElements(block.values.data(), static_cast<std::size_t>(count), out.data());
+void copyAll(const DataVectorBlock<S>& block, T* out) {
+    convertStoredElements<T, S>(block.data, block.byteCount / sizeof(S), out);
 }
 
 } // namespace
@@ -95,7 +108,7 @@ void DataVectorBlock<T>::AcceptForDecompression(const std::vector<std::uint8_t>&
     const std::uint64_t size = std::uint64_t(values.size()) * sizeof(T);
     if (size > std::numeric_limits<std::uint32_t>::max())
         MIVO_THROW(VanteqFileFormatError("reading scan: decompressed data exceed 4 GiB"));
-    data = values.empty() ? nullptr : values.data();
+    data = firstByte(values);
     byteCount = static_cast<std::uint32_t>(size);
 }
 
@@ -140,9 +153,19 @@ void ScanSpectrumBlock::clearAllBut(std::uint8_t type) {
 }
 
 void ScanSpectrumBlock::Read(mivo::io::ZORBlockedReader& reader, const boost::shared_ptr<ICompressor>& compressor) {
+    readOrClear(reader, compressor, false);
+}
+
+void ScanSpectrumBlock::ReadInPlace(mivo::io::ZORBlockedReader& reader,
+                                    const boost::shared_ptr<ICompressor>& compressor) {
+    readOrClear(reader, compressor, true);
+}
+
+void ScanSpectrumBlock::readOrClear(mivo::io::ZORBlockedReader& reader, const boost::shared_ptr<ICompressor>& compressor,
+                                    bool inPlace) {
     // A failed read leaves no half of the previous or of this block behind.
     try {
-        readBlock(reader, compressor);
+        readBlock(reader, compressor, inPlace);
     } catch (...) {
         clear();
         throw;
@@ -150,7 +173,7 @@ void ScanSpectrumBlock::Read(mivo::io::ZORBlockedReader& reader, const boost::sh
 }
 
 void ScanSpectrumBlock::readBlock(mivo::io::ZORBlockedReader& reader,
-                                  const boost::shared_ptr<ICompressor>& compressor) {
+                                  const boost::shared_ptr<ICompressor>& compressor, bool inPlace) {
     // Until the block is complete nothing of it counts: every byte count is 0. The values of
     // the type read raw keep their elements for readRaw to overwrite.
     std::memset(head_, 0, sizeof head_);
@@ -180,7 +203,9 @@ void ScanSpectrumBlock::readBlock(mivo::io::ZORBlockedReader& reader,
         const std::uint32_t size = dataSize();
         storedBytes_ = size;
         cursor.requireRoom(size, 1, "scan spectrum data size");
-        const std::vector<std::uint8_t> bytes = cursor.bytes(size, "scan spectrum data");
+        packed_.resize(size);
+        cursor.read(packed_.data(), size, "scan spectrum data");
+        const std::vector<std::uint8_t>& bytes = packed_;
         std::uint32_t decompressed = 0;
         switch (dataType()) {
         case ZOR_INT32:
@@ -222,11 +247,11 @@ void ScanSpectrumBlock::readBlock(mivo::io::ZORBlockedReader& reader,
         cursor.requireRoom(count, size, "scan spectrum value count");
         clearAllBut(dataType());
         switch (dataType()) {
-        case ZOR_INT32: readRaw(cursor, count, int32_); break;
-        case ZOR_UINT32: readRaw(cursor, count, uint32_); break;
-        case ZOR_INT64: readRaw(cursor, count, int64_); break;
-        case ZOR_FLOAT: readRaw(cursor, count, float_); break;
-        default: readRaw(cursor, count, double_); break;
+        case ZOR_INT32: readRaw(cursor, count, int32_, inPlace); break;
+        case ZOR_UINT32: readRaw(cursor, count, uint32_, inPlace); break;
+        case ZOR_INT64: readRaw(cursor, count, int64_, inPlace); break;
+        case ZOR_FLOAT: readRaw(cursor, count, float_, inPlace); break;
+        default: readRaw(cursor, count, double_, inPlace); break;
         }
         valueBytes_ = count * size;
     }
@@ -247,20 +272,30 @@ int ScanSpectrumBlock::GetNumberOfEntries() const {
 }
 
 template <class T>
-void ScanSpectrumBlock::GetScanDataSave(std::vector<T>& out) const {
+void ScanSpectrumBlock::CopyScanData(T* out) const {
     switch (dataType()) {
-    case ZOR_INT32: convertAll(int32_, int32_.byteCount / 4, out); break;
-    case ZOR_UINT32: convertAll(uint32_, uint32_.byteCount / 4, out); break;
-    case ZOR_INT64: convertAll(int64_, int64_.byteCount / 8, out); break;
-    case ZOR_FLOAT: convertAll(float_, float_.byteCount / 4, out); break;
-    case ZOR_DOUBLE: convertAll(double_, double_.byteCount / 8, out); break;
-    default:
-        MIVO_THROW(VanteqFileFormatError("FAULT_BASE_UNKNOWN_DATA_TYPE, __FILE__,__LINE__, unknown scan data type"));
+    case ZOR_INT32: copyAll(int32_, out); break;
+    case ZOR_UINT32: copyAll(uint32_, out); break;
+    case ZOR_INT64: copyAll(int64_, out); break;
+    case ZOR_FLOAT: copyAll(float_, out); break;
+    case ZOR_DOUBLE: copyAll(double_, out); break;
+    default: unknownScanDataType();
     }
+}
+
+template <class T>
+void ScanSpectrumBlock::GetScanDataSave(std::vector<T>& out) const {
+    if (elementSizeOf(dataType()) == 0)
+        unknownScanDataType();
+    out.resize(static_cast<std::size_t>(GetNumberOfEntries()));
+    CopyScanData(out.data());
 }
 
 template void ScanSpectrumBlock::GetScanDataSave<std::uint32_t>(std::vector<std::uint32_t>&) const;
 template void ScanSpectrumBlock::GetScanDataSave<float>(std::vector<float>&) const;
 template void ScanSpectrumBlock::GetScanDataSave<double>(std::vector<double>&) const;
+template void ScanSpectrumBlock::CopyScanData<std::uint32_t>(std::uint32_t*) const;
+template void ScanSpectrumBlock::CopyScanData<float>(float*) const;
+template void ScanSpectrumBlock::CopyScanData<double>(double*) const;
 
 }}} // namespace MIVO::io::ZOR

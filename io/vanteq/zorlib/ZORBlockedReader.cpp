@@ -10,6 +10,7 @@
 
 #include <boost/filesystem/operations.hpp>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <sstream>
 
@@ -20,6 +21,8 @@ namespace mivo { namespace io {
 namespace {
 
 constexpr uint64_t CONTAINER_ENTRY_HEAD_SIZE = 24;  // resource header, entrySize, the entry's own head
+
+std::atomic<bool> mapFiles{true};
 
 uint16_t u16At(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t u32At(const unsigned char* p) {
@@ -62,11 +65,24 @@ ZORBlockedReader::ZORBlockedReader(const fs::path& p)
     stream_.seekg(0, std::ios::beg);
     if (end < 0 || !stream_) readError();
     fileSize_ = static_cast<uint64_t>(end);
+    if (mapFiles && fileSize_ > 0) {
+        map_.reset(new sys::MappedFile(path_));
+        // A file that changed size between the two opens is read through the stream only.
+        if (!map_->mapped() || map_->size() != fileSize_)
+            map_.reset();
+    }
 }
+
+bool ZORBlockedReader::setFileMappingForTests(bool map) { return mapFiles.exchange(map); }
 
 void ZORBlockedReader::read(char* dst, uint64_t n) {
     if (n == 0) return;
     if (n > fileSize_ - streamPos_) readError();
+    if (map_) {
+        std::memcpy(dst, map_->data() + streamPos_, static_cast<size_t>(n));
+        streamPos_ += n;
+        return;
+    }
     const bool inWindow = streamPos_ >= windowStart_ && streamPos_ - windowStart_ <= window_.size() &&
                           n <= window_.size() - (streamPos_ - windowStart_);
     if (!inWindow) {

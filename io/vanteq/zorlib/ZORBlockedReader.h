@@ -1,14 +1,17 @@
 // Read-only random access to one raw file of an analysis. Every block parser
 // reads through it; it knows the file's size and refuses every read, seek or
-// walk step that would leave the file, and it walks the top-level blocks.
+// walk step that would leave the file, and it walks the top-level blocks. Where the
+// system maps the file, its bytes are also offered in place.
 // Test-side encoder: tests/support/ZorAnalysisWriter.h.
 #pragma once
 
 #include "logger/Logger.h"
+#include "sysutils/MappedFile.h"
 
 #include <boost/filesystem/path.hpp>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,19 @@ public:
     void skip(int64_t n);
     // The stream position.
     uint64_t tell() const { return streamPos_; }
+
+    // The n bytes at offset in place, when the file is mapped and they lie inside it;
+    // otherwise null, and the bytes have to be read. The stream position does not move.
+    const unsigned char* view(uint64_t offset, uint64_t n) const {
+        if (!map_ || offset > fileSize_ || n > fileSize_ - offset)
+            return nullptr;
+        return map_->data() + offset;
+    }
+    bool mapped() const { return map_ != nullptr; }
+
+    // Test seam: whether readers opened afterwards map their file (by default they do).
+    // Returns the setting it replaces.
+    static bool setFileMappingForTests(bool map);
 
     // "Error reading ZOR files."
     [[noreturn]] void readError() const;
@@ -67,11 +83,14 @@ private:
     uint64_t lastEntrySize_ = 0;
 
     // Parsers read a few bytes at a time and move back and forth within blocks; a seek of the file
-    // stream would drop its buffer every time. Small reads are served from a window of the file instead.
+    // stream would drop its buffer every time. Small reads of a file that is not mapped are served from a
+    // window of the file instead.
     static constexpr uint64_t READ_WINDOW_SIZE = 64 * 1024;
     void readFromFile(uint64_t offset, char* dst, uint64_t n);
     std::vector<char> window_;
     uint64_t windowStart_ = 0;
+    // Null where the file could not be mapped; reads then go through the stream.
+    std::unique_ptr<sys::MappedFile> map_;
 };
 
 }} // namespace mivo::io

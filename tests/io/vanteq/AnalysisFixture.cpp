@@ -4,8 +4,6 @@
 
 #include "sqlite/CppSQLite3.h"
 
-#include <boost/uuid/string_generator.hpp>
-
 namespace mivo { namespace test {
 
 SpectrumIds idsOf(CppSQLite3DB& cache, uint32_t spectrum) {
@@ -20,17 +18,6 @@ SpectrumIds idsOf(CppSQLite3DB& cache, uint32_t spectrum) {
     ids.lineIndex = static_cast<uint64_t>(q.columnInt64Or(2, 0));
     ids.lineMz = static_cast<uint64_t>(q.columnInt64Or(3, 0));
     return ids;
-}
-
-std::string storedCompressorGuid(const std::string& uuidText) {
-    const boost::uuids::uuid id = boost::uuids::string_generator()(uuidText);
-    std::string b(id.begin(), id.end());
-    // Data1, Data2 and Data3 are little-endian in the stored form.
-    std::swap(b[0], b[3]);
-    std::swap(b[1], b[2]);
-    std::swap(b[4], b[5]);
-    std::swap(b[6], b[7]);
-    return b;
 }
 
 std::string compressedBytes(compression::ICompressor& c, uint8_t dataType, const std::vector<double>& values) {

@@ -42,9 +42,6 @@ struct FixtureAnalysis {
     std::vector<SpectrumArrays> spectra;
 };
 
-// The 16 bytes of a compressor's id as the raw file stores them.
-std::string storedCompressorGuid(const std::string& uuidText);
-
 // The stored bytes of values compressed by the compressor as the data type (6, 9 or 10).
 std::string compressedBytes(compression::ICompressor& c, uint8_t dataType, const std::vector<double>& values);
 

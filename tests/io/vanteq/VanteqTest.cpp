@@ -1,12 +1,16 @@
 // The facade and the analysis behind it, driven directly: element conversions, m/z
-// arrays through the linear test model, the choice of the calibration source and its
-// refusals, spectra without a usable calibration, the cache's compressor text, and
-// damaged blocks that fail every time without allocating for their counts.
+// arrays through the linear test model, reads into the caller's array from a mapped and
+// from a streamed raw file, the choice of the calibration source and its refusals,
+// spectra without a usable calibration, the cache's compressor text, and damaged blocks
+// that fail every time without allocating for their counts.
 #include "io/vanteq/Vanteq.h"
 
 #include "io/vanteq/ArrayId.h"
 #include "io/vanteq/VanteqImpl.h"
+#include "io/vanteq/compression/CompressVLCImpl.h"
+#include "io/vanteq/compression/CompressVariableVLI2Impl.h"
 #include "io/vanteq/compression/CompressZLibImpl.h"
+#include "io/vanteq/zorlib/ZORBlockedReader.h"
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
 #include "tests/io/vanteq/LinearTestTransformator.h"
@@ -151,6 +155,60 @@ TEST_F(VanteqFacade, ProfileMzOfAnEmptyScanFailsWithTheModelsRangeError) {
     std::vector<double> out{-1};
     EXPECT_THAT(errorOf([&] { v->readArrayData<double>(mz, out); }),
                 HasSubstr("range invalid: last < first with last = -1 and first = 0"));
+}
+
+// Every array of the fixture (profile, line fields of each layout, both m/z kinds) read as T
+// into a vector and into a caller's array one longer than the count.
+template <class T>
+std::vector<std::vector<T>> readEveryArray(io::Vanteq& v, CppSQLite3DB& db, const FixtureAnalysis& a) {
+    std::vector<std::vector<T>> arrays;
+    std::vector<T> buffer;
+    for (const SpectrumArrays& s : a.spectra) {
+        const SpectrumIds ids = idsOf(db, s.number);
+        std::vector<uint64_t> toRead{ids.profileIntensity, ids.profileMz};
+        if (ids.lineIndex != 0) {
+            for (int f = 0; f < 6; ++f)
+                toRead.push_back(io::makeArrayId(io::arrayIdOffset(ids.lineIndex), io::ArrayKind(0x10 + f)));
+            toRead.push_back(ids.lineMz);
+        }
+        for (const uint64_t id : toRead) {
+            std::vector<T> read;
+            const bool stored = v.readArrayData<T>(id, read);
+            const uint64_t count = v.getArrayLength(id);
+            std::vector<T> into(static_cast<std::size_t>(count) + 1, T(77));
+            EXPECT_EQ(stored, v.readArrayDataInto<T>(id, into.data(), buffer)) << id;
+            EXPECT_EQ(T(77), into.back()) << "written beyond the count of " << id;
+            into.pop_back();
+            if (stored)
+                EXPECT_EQ(read, into) << id;
+            else
+                EXPECT_EQ(std::vector<T>(static_cast<std::size_t>(count), T(77)), into) << id;
+            arrays.push_back(read);
+        }
+    }
+    return arrays;
+}
+
+TEST_F(VanteqFacade, ReadsFromAMappedAndFromAStreamedRawFileAreTheSame) {
+    const std::vector<std::function<boost::shared_ptr<compression::ICompressor>()>> compressors = {
+        [] { return boost::make_shared<compression::CompressZLibImpl>(); },
+        [] { return boost::make_shared<compression::CompressVLCImpl>(); },
+        [] { return boost::make_shared<compression::CompressVariableVLI2Impl>(); }};
+    for (const auto& make : compressors) {
+        FixtureAnalysis a;
+        writeFixtureAnalysis(a, make());
+        CppSQLite3DB db;
+        openCache(a, db);
+        const auto mapped = open(a);
+        const bool previous = io::ZORBlockedReader::setFileMappingForTests(false);
+        std::unique_ptr<io::Vanteq> streamed;
+        const std::string error = errorOf([&] { streamed = open(a); });
+        io::ZORBlockedReader::setFileMappingForTests(previous);
+        ASSERT_EQ("no error", error);
+        EXPECT_EQ(readEveryArray<double>(*mapped, db, a), readEveryArray<double>(*streamed, db, a));
+        EXPECT_EQ(readEveryArray<float>(*mapped, db, a), readEveryArray<float>(*streamed, db, a));
+        EXPECT_EQ(readEveryArray<uint32_t>(*mapped, db, a), readEveryArray<uint32_t>(*streamed, db, a));
+    }
 }
 
 // The INFO lines of the calibration source choice that reach the console.
