@@ -8,6 +8,7 @@
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
 #include "io/vanteq/compression/CompressZLibImpl.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
+#include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/CalibratorAmiWriter.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
@@ -17,6 +18,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -232,6 +234,77 @@ void amiSeeds() {
     seed("calibrator_ami", "older", amiFile(withData.bytes()));
 }
 
+// A "calibration.sqlite" made by fill, in pages of 512 bytes so that the image stays small.
+std::string calibrationDatabase(const std::function<void(CalibrationDatabaseWriter&)>& fill, int coefficients = 10) {
+    TempDir dir;
+    const fs::path file = dir / "calibration.sqlite";
+    {
+        CalibrationDatabaseWriter w(file, coefficients);
+        fill(w);
+        w.execute("PRAGMA page_size=512; VACUUM");
+    }
+    return readFile(file);
+}
+
+// A state whose frames 1 to 3 have a row of every model type; the seeds' frame count is 3.
+void frameState(CalibrationDatabaseWriter& w, const std::string& key, const std::vector<int>& types) {
+    const int64_t state = w.addState(key, "lab", true);
+    w.addDigitizerConstants(state, 0.5, 0.25);
+    const std::vector<double> rows[] = {
+        {},
+        {10, 2.5e11, 1e-3},                                   // quadratic TOF
+        {10, 2.5e11, 1e-3, 0.1, 0.2, 100, 200, 2, 1e-6, 2e-9}, // TOF with high-precision correction
+        {1.5, 2.5, 0.5, 50, 7},                               // quadratic ion trap
+        {4, 2.5, 1e6, 1e5, 9e5, 65536},
+        {3, 0.5, 2.5, 1e6, 1e5, 9e5, 131072},
+    };
+    for (std::size_t i = 0; i < types.size(); ++i)
+        w.mapFrame(state, static_cast<int64_t>(i + 1), w.addFrameCalibration(state, types[i], rows[types[i]]));
+    w.execute("INSERT INTO TimsCalibrationMapping SELECT " + std::to_string(state) +
+              ", FrameId FROM FrameMzCalibrationMapping WHERE CalibrationState=" + std::to_string(state));
+}
+
+// A reference state: positive and negative reference rows of the given types.
+void referenceState(CalibrationDatabaseWriter& w, const std::string& key, int positiveType, int negativeType,
+                    bool compensated) {
+    const int64_t state = w.addState(key, "lab", false);
+    w.addDigitizerConstants(state, 0.5, 0.25);
+    const auto row = [&](int type, double t1) {
+        const std::vector<double> tof = {5, 2e6, 1e-4}, cubic = {5, 2e6, 1e-4, 1e-9, 0.5},
+                                  hpc = {0, 1e6, 0, 0.1, 0.2, 100, 200, 1, 1e-6}, trap = {1, 2, 0, 4, 5};
+        const std::vector<double>& c = type == 2 ? hpc : type == 3 ? trap : t1 > 25 ? cubic : tof;
+        return w.addRefCalibration(state, type, t1, t1 + 10, compensated ? 2 : 0, compensated ? 1 : 0, c);
+    };
+    const int64_t positive = row(positiveType, 30), negative = row(negativeType, 20);
+    w.execute("UPDATE CalibrationState SET PositiveReferenceCalibratorId=" + std::to_string(positive) +
+              ", NegativeReferenceCalibratorId=" + std::to_string(negative) + " WHERE Id=" + std::to_string(state));
+}
+
+void calibrationSqliteSeeds() {
+    const std::string target = "calibration_sqlite";
+    seed(target, "frames", calibrationDatabase([](CalibrationDatabaseWriter& w) { frameState(w, "frames", {1, 2, 3}); }));
+    seed(target, "frames-ftms",
+         calibrationDatabase([](CalibrationDatabaseWriter& w) { frameState(w, "frames", {4, 5, 1}); }));
+    seed(target, "references", calibrationDatabase([](CalibrationDatabaseWriter& w) {
+             referenceState(w, "refs", 1, 1, true);
+         }));
+    seed(target, "references-uncompensated", calibrationDatabase([](CalibrationDatabaseWriter& w) {
+             referenceState(w, "refs", 2, 3, false);
+         }));
+    // Both kinds side by side, the reference state latest, as the default choice meets them.
+    seed(target, "both", calibrationDatabase([](CalibrationDatabaseWriter& w) {
+             frameState(w, "frames", {1, 1, 1});
+             referenceState(w, "refs", 1, 2, true);
+         }));
+    // The fewest coefficient columns a row model reads.
+    seed(target, "narrow", calibrationDatabase(
+                               [](CalibrationDatabaseWriter& w) {
+                                   frameState(w, "frames", {1, 3, 1});
+                                   referenceState(w, "refs", 1, 3, false);
+                               },
+                               5));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +320,7 @@ int main(int argc, char** argv) {
         decompressorSeeds<mivo::compression::CompressVariableVLI2Impl>("decompress_vli2", false);
         analysisSeeds();
         amiSeeds();
+        calibrationSqliteSeeds();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

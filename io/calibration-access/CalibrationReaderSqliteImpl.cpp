@@ -8,6 +8,7 @@
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 #include "calibration-core/transformation/temperature_compensation.h"
 #include "diagnostics/ThrowHelpers.h"
+#include "io/calibration-access/CalibrationDatabaseCheck.h"
 #include "io/calibration-access/CalibrationReaderSqlite.h"
 #include "io/calibration-access/CalibrationRowModels.h"
 #include "logger/LogRecord.h"
@@ -114,6 +115,8 @@ CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(const fs::path& analysi
     if (ec || !fs::exists(fileStatus))
         logAndFail(logger_, Level::INFO, file.string() + " doesn't exist");
 
+    // The file comes from outside: what SQLite would run or walk for it is judged first.
+    checkCalibrationDatabase(file);
     CppSQLite3DB& db = *database_;
     // The reader only reads: the file is neither created nor changed, and no journal is made.
     db.openFileReadOnly(file.string());

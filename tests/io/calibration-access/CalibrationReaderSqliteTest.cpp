@@ -16,6 +16,7 @@
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TempDir.h"
+#include "sqlite/CppSQLite3.h"
 
 #include <boost/filesystem/operations.hpp>
 #include <gmock/gmock.h>
@@ -465,6 +466,80 @@ TEST_F(CalibrationReaderSqliteTest, HostileFilesGiveErrorsNotCrashes) {
             EXPECT_THAT(made.log, HasSubstr("No calibration state used from ")) << damage;
         }
     }
+}
+
+// SQLite runs what a file's schema defines and walks what its pages claim: a view that
+// never ends, a column computed into 400 MB, a default expression, a table of a module, or
+// pages referred to twice would otherwise hang the reader, exhaust its memory or repeat rows.
+TEST_F(CalibrationReaderSqliteTest, FilesWhoseSchemaOrPagesWouldRunAwayAreRefused) {
+    const struct {
+        std::string damage;
+        std::string text;
+    } cases[] = {
+        {"DROP TABLE GlobalMetadata; CREATE VIEW GlobalMetadata AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL"
+         " SELECT i + 1 FROM n) SELECT CASE WHEN i < 0 THEN 'SchemaType' END AS Key, i AS Value FROM n",
+         "Calibration database table GlobalMetadata is not a plain table"},
+        {"DROP TABLE GlobalMetadata; CREATE TABLE GlobalMetadata (Key TEXT, V, Value AS (zeroblob(400000000) || V));"
+         "INSERT INTO GlobalMetadata (Key, V) VALUES ('SchemaType', 'CALIBRATION_SQLITE')",
+         "Calibration database table GlobalMetadata computes column Value when read"},
+        {"DROP TABLE GlobalMetadata; CREATE TABLE GlobalMetadata (Key TEXT); INSERT INTO GlobalMetadata VALUES"
+         " ('SchemaType'); ALTER TABLE GlobalMetadata ADD COLUMN Value DEFAULT 'CALIBRATION_SQLITE';"
+         "PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql=replace(sql, '''CALIBRATION_SQLITE''',"
+         " '(printf(''%.*c'', 400000000, ''x''))') WHERE name='GlobalMetadata'",
+         "Calibration database table GlobalMetadata has a default of column Value that is not a constant"},
+        {"DROP TABLE CalibrationState; CREATE VIRTUAL TABLE CalibrationState USING fts4(Key, Source)",
+         "Calibration database table CalibrationState is not a plain table"},
+    };
+    for (const auto& c : cases) {
+        fs::remove(file());
+        writeStandard([&](CalibrationDatabaseWriter& w) { w.execute(c.damage); });
+        EXPECT_EQ(c.text, errorTextOf<std::exception>([&] { reader("frames"); })) << c.damage;
+        const Creation made = create(dir.path(), byKey("frames"));
+        EXPECT_FALSE(made.built);
+        EXPECT_THAT(made.log, HasSubstr(c.text));
+    }
+
+    // Every child pointer of the mapping table's root made the first one.
+    fs::remove(file());
+    writeStandard([](CalibrationDatabaseWriter& w) { w.mapFrames(1, 3000, 1); });
+    int root = 0, pageSize = 0;
+    {
+        CppSQLite3DB db;
+        db.openFileReadOnly(file().string());
+        root = db.queryScalarInt("SELECT rootpage FROM sqlite_master WHERE name='FrameMzCalibrationMapping'", 0);
+        pageSize = db.queryScalarInt("PRAGMA page_size", 0);
+    }
+    std::string bytes = test::readFile(file());
+    const std::size_t page = static_cast<std::size_t>(root - 1) * pageSize;
+    ASSERT_EQ(5, bytes.at(page)) << "the root is an interior table page";
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]));
+    };
+    const std::size_t cells = u16(page + 3);
+    ASSERT_GT(cells, 1u);
+    const std::string firstChild = bytes.substr(page + u16(page + 12), 4);
+    for (std::size_t i = 1; i < cells; ++i)
+        bytes.replace(page + u16(page + 12 + 2 * i), 4, firstChild);
+    bytes.replace(page + 8, 4, firstChild);
+    test::writeFile(file(), bytes);
+    EXPECT_THAT(errorTextOf<std::exception>([&] { reader("frames"); }), HasSubstr("Calibration database is damaged: "));
+    EXPECT_FALSE(create(dir.path(), byKey("frames")).built);
+}
+
+TEST_F(CalibrationReaderSqliteTest, ConstantDefaultsAreRead) {
+    writeStandard([](CalibrationDatabaseWriter& w) {
+        w.execute("ALTER TABLE CalibrationState ADD COLUMN Note DEFAULT 'it''s';"
+                  "ALTER TABLE FrameMzCalibration ADD COLUMN C5 REAL DEFAULT (-1.5e3);"
+                  "CREATE TABLE D (CalibrationState INTEGER, DigitizerTimebase REAL, DigitizerDelay REAL,"
+                  " Made DEFAULT CURRENT_TIMESTAMP, Flag DEFAULT x'00ff');"
+                  "INSERT INTO D (CalibrationState, DigitizerTimebase, DigitizerDelay) SELECT * FROM DigitizerConstants;"
+                  "DROP TABLE DigitizerConstants; ALTER TABLE D RENAME TO DigitizerConstants;"
+                  "ALTER TABLE TimsCalibration ADD COLUMN C5 DEFAULT NULL;"
+                  "ALTER TABLE TimsCalibration ADD COLUMN C6 DEFAULT 0x1F;"
+                  "ALTER TABLE TimsCalibration ADD COLUMN C7 DEFAULT \"q\"");
+    });
+    EXPECT_TRUE(reader("frames")->getMzTrafo(1));
+    EXPECT_TRUE(reader("refs")->getTemperatureCompensatedMzTrafo(1, true, 25, 40, false));
 }
 
 }}}} // namespace mivo::io::calibration
