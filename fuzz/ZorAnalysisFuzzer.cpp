@@ -51,10 +51,6 @@ void lastErrorRejected() {
 constexpr std::uint64_t MAX_READ_ELEMENTS = 1u << 16;
 
 void readArrays(const boost::filesystem::path& analysis, const std::vector<std::uint64_t>& ids) {
-    // Two threads keep the parallel conversions in play without every campaign
-    // running side by side starting a team per core.
-    static const bool teamOfTwo = (vanteq_set_num_threads(2), true);
-    (void)teamOfTwo;
     for (int rawCalibration : {0, 1}) {
         const std::uint64_t storage = vanteq_array_open_storage(rawCalibration, analysis.string().c_str());
         if (storage == 0) {
