@@ -35,8 +35,10 @@ run_one() {  # target seconds out: work, artifacts and logs go under out
   # On a busy machine (several targets side by side) the m/z transforms' parallel regions
   # wait for threads that get no core, even in teams of two, past the 1 s limit: one
   # thread takes their serial path.
+  # A smaller quarantine of freed memory keeps long campaigns of the file-reading targets
+  # clear of the 512 MB limit, which they otherwise near in half an hour.
   OMP_NUM_THREADS="${OMP_NUM_THREADS:-1}" \
-  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}" \
+  ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:quarantine_size_mb=64}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}" \
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=512 -malloc_limit_mb=512 \
       -print_final_stats=1 -artifact_prefix="$out/artifacts/$t/" "${dict[@]}" \
