@@ -152,16 +152,20 @@ bool Vanteq::readInto(uint64_t id, T* dest, std::vector<T>& buffer) {
         impl->readStoredArrayInto<T>(id, dest);
         return true;
     }
-    // The computed m/z arrays: doubles first, converted for the other types.
+    // The computed m/z arrays: doubles first, converted for the other types in one pass
+    // to where the caller wants them.
     if (!converting) {
         readNativeArrayData<T>(id, buffer);
-    } else {
-        std::vector<double> computed;
-        readNativeArrayData<double>(id, computed);
-        convertAll(computed, buffer);
+        if (dest != nullptr)
+            std::copy(buffer.begin(), buffer.end(), dest);
+        return true;
     }
-    if (dest != nullptr)
-        std::copy(buffer.begin(), buffer.end(), dest);
+    std::vector<double> computed;
+    readNativeArrayData<double>(id, computed);
+    if (dest == nullptr)
+        convertAll(computed, buffer);
+    else
+        MIVO::io::ZOR::convertElements(computed.data(), computed.size(), dest);
     return true;
 }
 
