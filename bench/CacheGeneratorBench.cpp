@@ -2,7 +2,13 @@
 // of inserting the very same rows into the same schema with bare SQLite
 // statements. Both run in each of five iterations; the counters give the medians
 // of spectra per second, time per spectrum and the ratio of generator to ceiling.
-// A cache of one spectrum gives the fixed cost of a cache.
+// Each iteration also builds a cache of one spectrum on both sides: its time is
+// the fixed cost of a cache (file, schema, statements, commit and its disk
+// flush), and the time per spectrum net of it is what a spectrum adds.
+// BM_CacheGenerationSpread builds caches of every size in turn within each
+// round, so that the sizes meet the same state of the machine, and gives the
+// spread of the time per spectrum across sizes: largest over smallest, with and
+// without the fixed cost.
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
@@ -18,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -182,45 +189,141 @@ void generate(const fs::path& zor, const fs::path& target) {
     db.executeUpdate("COMMIT");
 }
 
-void BM_CacheGeneration(benchmark::State& state) {
-    const uint32_t n = static_cast<uint32_t>(state.range(0));
-    const Written& w = writtenAnalysis(n);
+struct Timed {
+    double generator = 0;
+    double ceiling = 0;
+};
+
+// One generation and one bare insert of the same rows, timed.
+Timed timeBoth(const Written& w, const std::vector<TableRows>& rows) {
+    using Clock = std::chrono::steady_clock;
     const fs::path generated = w.dir / "generated.sqlite";
     const fs::path ceiling = w.dir / "ceiling.sqlite";
     fs::remove(generated);
+    fs::remove(ceiling);
+    const auto t0 = Clock::now();
     generate(w.files.main, generated);
-    std::vector<TableRows> rows = readAllRows(generated);
+    const auto t1 = Clock::now();
+    bareInsert(ceiling, rows);
+    const auto t2 = Clock::now();
+    return {std::chrono::duration<double>(t1 - t0).count(), std::chrono::duration<double>(t2 - t1).count()};
+}
 
-    using Clock = std::chrono::steady_clock;
-    std::vector<double> generatorSeconds, ceilingSeconds, ratios;
+std::vector<TableRows> rowsOf(const Written& w) {
+    const fs::path generated = w.dir / "generated.sqlite";
+    fs::remove(generated);
+    generate(w.files.main, generated);
+    return readAllRows(generated);
+}
+
+void freeRows(std::vector<TableRows>& rows) {
+    for (TableRows& t : rows)
+        for (sqlite3_value* v : t.values)
+            sqlite3_value_free(v);
+    rows.clear();
+}
+
+void BM_CacheGeneration(benchmark::State& state) {
+    const uint32_t n = static_cast<uint32_t>(state.range(0));
+    const Written& w = writtenAnalysis(n);
+    const Written& one = writtenAnalysis(1);
+    std::vector<TableRows> rows = rowsOf(w);
+    std::vector<TableRows> oneRows = rowsOf(one);
+
+    std::vector<double> generatorSeconds, ceilingSeconds, ratios, generatorFixed, ceilingFixed;
     for (auto _ : state) {
-        fs::remove(generated);
-        fs::remove(ceiling);
-        const auto t0 = Clock::now();
-        generate(w.files.main, generated);
-        const auto t1 = Clock::now();
-        bareInsert(ceiling, rows);
-        const auto t2 = Clock::now();
-        const double g = std::chrono::duration<double>(t1 - t0).count();
-        const double c = std::chrono::duration<double>(t2 - t1).count();
-        generatorSeconds.push_back(g);
-        ceilingSeconds.push_back(c);
-        ratios.push_back(g / c);
-        state.SetIterationTime(g);
+        const Timed fixed = timeBoth(one, oneRows);
+        const Timed full = timeBoth(w, rows);
+        generatorSeconds.push_back(full.generator);
+        ceilingSeconds.push_back(full.ceiling);
+        ratios.push_back(full.generator / full.ceiling);
+        generatorFixed.push_back(fixed.generator);
+        ceilingFixed.push_back(fixed.ceiling);
+        state.SetIterationTime(full.generator);
     }
     // Medians of the runs: a run disturbed by other load on the machine moves no figure.
     const double g = median(generatorSeconds);
     const double c = median(ceilingSeconds);
+    const double gFixed = median(generatorFixed);
+    const double cFixed = median(ceilingFixed);
     state.counters["spectra"] = n;
     state.counters["gen_spectra_per_s"] = n / g;
     state.counters["ceiling_spectra_per_s"] = n / c;
     state.counters["gen_us_per_spectrum"] = 1e6 * g / n;
     state.counters["ceiling_us_per_spectrum"] = 1e6 * c / n;
     state.counters["gen_over_ceiling"] = median(ratios);
-    for (TableRows& t : rows)
-        for (sqlite3_value* v : t.values)
-            sqlite3_value_free(v);
+    state.counters["gen_fixed_ms"] = 1e3 * gFixed;
+    state.counters["ceiling_fixed_ms"] = 1e3 * cFixed;
+    if (n > 1) {
+        const double gNet = 1e6 * (g - gFixed) / (n - 1);
+        const double cNet = 1e6 * (c - cFixed) / (n - 1);
+        state.counters["gen_net_us_per_spectrum"] = gNet;
+        state.counters["ceiling_net_us_per_spectrum"] = cNet;
+        state.counters["gen_net_over_ceiling_net"] = gNet / cNet;
+    }
+    freeRows(rows);
+    freeRows(oneRows);
 }
+
+const uint32_t SIZES[] = {1000, 10000, 100000};
+
+void BM_CacheGenerationSpread(benchmark::State& state) {
+    const Written& one = writtenAnalysis(1);
+    std::vector<TableRows> oneRows = rowsOf(one);
+    std::vector<std::vector<TableRows>> rows;
+    for (uint32_t n : SIZES)
+        rows.push_back(rowsOf(writtenAnalysis(n)));
+
+    const size_t sizes = rows.size();
+    std::vector<double> generatorFixed, ceilingFixed;
+    std::vector<std::vector<double>> generator(sizes), ceiling(sizes);
+    bool ascending = true;
+    for (auto _ : state) {
+        double total = 0;
+        const Timed fixed = timeBoth(one, oneRows);
+        generatorFixed.push_back(fixed.generator);
+        ceilingFixed.push_back(fixed.ceiling);
+        // Alternate the order between rounds: neither end of the range always runs on a warmer machine.
+        for (size_t k = 0; k < sizes; ++k) {
+            const size_t i = ascending ? k : sizes - 1 - k;
+            const Timed t = timeBoth(writtenAnalysis(SIZES[i]), rows[i]);
+            generator[i].push_back(t.generator);
+            ceiling[i].push_back(t.ceiling);
+            total += t.generator;
+        }
+        ascending = !ascending;
+        state.SetIterationTime(total);
+    }
+    const double gFixed = median(generatorFixed);
+    const double cFixed = median(ceilingFixed);
+    state.counters["gen_fixed_ms"] = 1e3 * gFixed;
+    state.counters["ceiling_fixed_ms"] = 1e3 * cFixed;
+    double genLo = std::numeric_limits<double>::max(), genHi = 0, netLo = genLo, netHi = 0;
+    double ceilLo = genLo, ceilHi = 0, ceilNetLo = genLo, ceilNetHi = 0;
+    for (size_t i = 0; i < sizes; ++i) {
+        const double n = SIZES[i];
+        const double g = 1e6 * median(generator[i]) / n;
+        const double gNet = 1e6 * (median(generator[i]) - gFixed) / (n - 1);
+        const double c = 1e6 * median(ceiling[i]) / n;
+        const double cNet = 1e6 * (median(ceiling[i]) - cFixed) / (n - 1);
+        const std::string at = "_" + std::to_string(SIZES[i]);
+        state.counters["gen_us" + at] = g;
+        state.counters["gen_net_us" + at] = gNet;
+        genLo = std::min(genLo, g), genHi = std::max(genHi, g);
+        netLo = std::min(netLo, gNet), netHi = std::max(netHi, gNet);
+        ceilLo = std::min(ceilLo, c), ceilHi = std::max(ceilHi, c);
+        ceilNetLo = std::min(ceilNetLo, cNet), ceilNetHi = std::max(ceilNetHi, cNet);
+    }
+    state.counters["gen_spread"] = genHi / genLo;
+    state.counters["gen_net_spread"] = netHi / netLo;
+    state.counters["ceiling_spread"] = ceilHi / ceilLo;
+    state.counters["ceiling_net_spread"] = ceilNetHi / ceilNetLo;
+    freeRows(oneRows);
+    for (std::vector<TableRows>& r : rows)
+        freeRows(r);
+}
+
+BENCHMARK(BM_CacheGenerationSpread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // One spectrum shows the fixed cost of a cache (file, schema, commit), which both sides pay.
 BENCHMARK(BM_CacheGeneration)
