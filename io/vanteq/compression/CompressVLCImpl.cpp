@@ -86,8 +86,9 @@ void decode(const std::vector<std::uint8_t>& src, std::vector<T>& dst) {
         dst.clear();
         return;
     }
-    const std::uint64_t leastBits =
-        count == 0 ? kEndBits : kEscapeBits + kShortestCode * (std::uint64_t(count) - 1) + kEndBits;
+    // Every value takes at least the shortest code; the running value starts at 0, so even the
+    // first one may be a difference (the encoder escapes it, but the format does not require that).
+    const std::uint64_t leastBits = kShortestCode * std::uint64_t(count) + kEndBits;
     if (leastBits > available)
         countMismatch();
 

@@ -31,6 +31,24 @@ TEST(CompressVLCImpl, EncodesTheReferenceSequenceToItsStoredBytesAndBack) {
     EXPECT_EQ(values, (std::vector<std::int32_t>{100, 103, 90, 5000}));
 }
 
+TEST(CompressVLCImpl, DecodesStreamsWhoseFirstValueIsADifferenceFromZero) {
+    // The running value starts at 0, so a stream need not open with an escape: +3 (100110)
+    // then the end code, 22 bits in 3 bytes; and +3, -13 (111011) and the end code in 4 bytes.
+    const struct {
+        std::vector<std::uint8_t> data;
+        std::vector<std::int32_t> values;
+    } cases[] = {
+        {bytes({0xA3, 0xBC, 0, 0, 1, 0, 0, 0, 0x98, 0x00, 0x04}), {3}},
+        {bytes({0xA3, 0xBC, 0, 0, 2, 0, 0, 0, 0x9B, 0xB0, 0x00, 0x10}), {3, -10}},
+    };
+    for (const auto& c : cases) {
+        CompressVLCImpl vlc;
+        std::vector<std::int32_t> values;
+        vlc.DecompressInt32(c.data, values);
+        EXPECT_EQ(values, c.values);
+    }
+}
+
 TEST(CompressVLCImpl, UnsignedDataCarryTheUnsignedMagicAndEitherMagicDecodes) {
     CompressVLCImpl vlc;
     const std::vector<std::uint8_t> packed = compressUInt32(vlc, {100, 103, 90, 5000});
