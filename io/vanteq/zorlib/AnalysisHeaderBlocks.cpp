@@ -86,14 +86,15 @@ void InstrumentInfoBlock::Read(mivo::io::ZORBlockedReader& r) {
     entries.clear();
     if (entryCount == 0) return;
     c.seek(entryOffset, "Instrument information entry offset");
-    c.requireRoom(entryCount, INSTRUMENT_ENTRY_SIZE, "Instrument information entry count");
-    entries.reserve(entryCount);
+    // Entries are kept, not interpreted, and may overlap (each gives the distance to the next, which
+    // can be below 24), so the count is not held against the block: each entry's 24 bytes are, and at
+    // most 65535 of them are kept.
     for (uint16_t i = 0; i < entryCount; ++i) {
         const uint64_t entryStart = c.relPos();
         entries.push_back(c.bytes(INSTRUMENT_ENTRY_SIZE, "Instrument information entry"));
+        // Nothing is read after the last entry, so where its distance points does not matter.
+        if (i + 1 == entryCount) break;
         const uint16_t distance = static_cast<uint16_t>(entries.back()[0] | (entries.back()[1] << 8));
-        if (distance < INSTRUMENT_ENTRY_SIZE)
-            c.fail("Instrument information entry size", distance, c.begin() + entryStart);
         c.seek(entryStart + distance, "Instrument information entry size");
     }
 }

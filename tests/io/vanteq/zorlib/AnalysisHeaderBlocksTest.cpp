@@ -165,6 +165,39 @@ TEST(InstrumentInfoBlockTest, TextsAndEntriesAreRead) {
     EXPECT_EQ(b.entries.size(), 2u);
 }
 
+TEST(InstrumentInfoBlockTest, EachEntryIsFollowedAtTheDistanceItGivesWhateverItIs) {
+    // Entries are kept, not interpreted: a distance of 0 reads the same 24 bytes again, and the
+    // last entry's distance may point anywhere, since nothing is read after it.
+    const struct {
+        const char* name;
+        std::vector<uint16_t> distances;  // the first u16 of each stored entry
+        uint16_t count;
+        std::vector<uint16_t> expected;   // the first u16 of each entry read
+    } cases[] = {
+        {"distance 0 repeats the entry", {0}, 3, {0, 0, 0}},
+        {"distance 12 overlaps the next", {12, 0x0b0a}, 2, {12, 0x0a0a}},
+        {"last distance beyond the block", {24, 0xFFFF}, 2, {24, 0xFFFF}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        std::string entries;
+        for (const uint16_t d : c.distances) entries += le(d, 2) + std::string(22, '\x0a');
+        const uint64_t size = 40 + entries.size();
+        std::string bytes = le(size, 4) + le(0x24, 2) + le(0xBFA0, 2) + std::string(8, '\0') + std::string(12, '\0') +
+                            le(40, 4) + std::string(6, '\0') + le(c.count, 2);
+        bytes += entries;
+        mivo::test::writeFile(dir / "i", bytes);
+        ZORBlockedReader r(dir / "i");
+        InstrumentInfoBlock b;
+        b.Read(r);
+        ASSERT_EQ(b.entries.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i) {
+            ASSERT_EQ(b.entries[i].size(), 24u) << c.name;
+            EXPECT_EQ(b.entries[i][0] | (b.entries[i][1] << 8), c.expected[i]) << c.name << " entry " << i;
+        }
+    }
+}
+
 TEST(CompressionInfoBlockTest, GuidIsReadAsTheUuidWithItsFirstThreeFieldsSwapped) {
     TempDir dir;
     const ZorWrittenAnalysis w = ZorAnalysisWriter::write(ZorAnalysis(), dir.path());

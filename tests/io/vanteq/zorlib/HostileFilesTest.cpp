@@ -155,7 +155,7 @@ TEST(HostileFilesTest, DamagedFieldsEndInTheFormatError) {
         {"catalogue entry shorter than its head", patchMain(0x3002, 0, 12, 19, 2)},
         {"catalogue text beyond its entry", patchMain(0x3002, 0, 12 + 10, 0xFFF0, 2)},
         {"instrument entry count beyond its block", patchMain(0x24, 0, 38, 0xFFFF, 2)},
-        {"instrument entry shorter than its head", patchMain(0x24, 0, 40 + 3, 0, 2)},
+        {"instrument entry offset beyond its block", patchMain(0x24, 0, 28, 0xFFF0, 4)},
         {"instrument text beyond its block", patchMain(0x24, 0, 32, 0xFFFF, 2)},
         {"compression entry count beyond its block", patchMain(0x4003, 0, 10, 0xFF, 1)},
         {"compression name beyond its entry", patchMain(0x4003, 0, 12 + 2, 0x100, 2)},
