@@ -12,10 +12,11 @@ namespace MIVO { namespace io { namespace ZOR {
 
 BlockCursor::BlockCursor(mivo::io::ZORBlockedReader& reader, uint64_t begin, uint64_t end)
     : reader_(&reader), begin_(begin), end_(end), pos_(begin) {
-    if (begin > end || end > reader.fileSize()) {
+    // Bytes the file does not hold are a truncated file: the plain read error.
+    if (end > reader.fileSize()) reader.readError();
+    if (begin > end) {
         std::ostringstream s;
-        s << "Block at offset " << begin << " ends at " << end << ", beyond the end of the file at "
-          << reader.fileSize() << ".";
+        s << "Block at offset " << begin << " ends before it begins, at " << end << ".";
         reader.formatError(s.str());
     }
 }
@@ -34,12 +35,7 @@ BlockCursor BlockCursor::openBlock(mivo::io::ZORBlockedReader& reader, _RESOURCE
           << "-byte head.";
         reader.formatError(s.str());
     }
-    if (header.size > reader.fileSize() - start) {
-        std::ostringstream s;
-        s << blockName << " at offset " << start << " has size " << header.size
-          << ", beyond the end of the file at " << reader.fileSize() << ".";
-        reader.formatError(s.str());
-    }
+    if (header.size > reader.fileSize() - start) reader.readError();
     BlockCursor c(reader, start, start + header.size);
     c.pos_ = start + RESOURCE_HEADER_SIZE;
     return c;

@@ -11,10 +11,10 @@ namespace MIVO { namespace io { namespace ZOR {
 
 void readSubBlockDirectory(SubBlockDirectory& dir, const uint64_t& begin, const uint64_t& end,
                            mivo::io::ZORBlockedReader& r) {
-    if (begin > end || end > r.fileSize()) {
+    if (end > r.fileSize()) r.readError();
+    if (begin > end) {
         std::ostringstream s;
-        s << "Sub-blocks at offset " << begin << " end at " << end << ", beyond the end of the file at "
-          << r.fileSize() << ".";
+        s << "Sub-blocks at offset " << begin << " end after their block at " << end << ".";
         r.formatError(s.str());
     }
     for (uint64_t offset = begin; offset < end;) {

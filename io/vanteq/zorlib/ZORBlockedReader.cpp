@@ -155,12 +155,8 @@ uint64_t ZORBlockedReader::nextResource() {
                       << ", below its 8-byte header.";
                 formatError(where.str());
             }
-            if (size > fileSize_ - position_) {
-                std::ostringstream where;
-                where << "Block of type " << type << " at offset " << position_ << " has size " << size
-                      << ", beyond the end of the file at " << fileSize_ << ".";
-                formatError(where.str());
-            }
+            // A block that the file does not back is a truncated file: the plain read error.
+            if (size > fileSize_ - position_) readError();
             skip(-8);
             lastEntrySize_ = size;
             return size;
@@ -170,18 +166,7 @@ uint64_t ZORBlockedReader::nextResource() {
         read(reinterpret_cast<char*>(sizeField), sizeof sizeField);
         const uint32_t entrySize = u32At(sizeField);
         lastEntrySize_ = entrySize;
-        if (entrySize < CONTAINER_ENTRY_HEAD_SIZE) {
-            std::ostringstream where;
-            where << "Container entry at offset " << position_ << " has entry size " << entrySize
-                  << ", below its 24-byte head.";
-            formatError(where.str());
-        }
-        if (entrySize > fileSize_ - position_) {
-            std::ostringstream where;
-            where << "Container entry at offset " << position_ << " has entry size " << entrySize
-                  << ", beyond the end of the file at " << fileSize_ << ".";
-            formatError(where.str());
-        }
+        if (entrySize < CONTAINER_ENTRY_HEAD_SIZE || entrySize > fileSize_ - position_) readError();
         if (entrySize == CONTAINER_ENTRY_HEAD_SIZE) {
             // Ending the walk here would silently drop every entry after this one.
             logging::LogRecord(logger_, logging::Level::WARN)

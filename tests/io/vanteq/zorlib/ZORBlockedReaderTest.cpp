@@ -3,6 +3,7 @@
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 
 #include "io/vanteq/VanteqExceptions.h"
+#include "io/vanteq/zorlib/ConditionBlocks.h"
 #include "io/vanteq/zorlib/CZORUtil.h"
 #include "io/vanteq/zorlib/SubBlockDirectory.h"
 #include "tests/support/TempDir.h"
@@ -139,27 +140,40 @@ TEST(ZorWalkTest, EntryWithoutDataIsSkippedWithAWarningAndTheWalkGoesOn) {
 }
 
 TEST(ZorWalkTest, SizesThatCannotAdvanceOrLeaveTheFileAreFormatErrors) {
+    // An entry below its head and a block or entry the file does not back are the plain read
+    // error; a block size that would never advance the walk names itself.
     const struct {
         const char* name;
         std::string bytes;
-        std::string detail;
+        std::string detail;  // empty: exactly the read error
     } cases[] = {
         {"block size 0", block(0x7001, "") + blockOfSize(0, 0x2001), "size 0, below its 8-byte header"},
         {"block size 7", blockOfSize(7, 0x2001) + "x", "size 7, below its 8-byte header"},
-        {"block beyond file", blockOfSize(100, 0x2001), "size 100, beyond the end of the file at 8"},
-        {"entry size 0", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(0, 4), "entry size 0, below its 24-byte head"},
-        {"entry size 23", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(23, 4) + std::string(11, '\0'),
-         "entry size 23, below its 24-byte head"},
-        {"entry beyond file", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(4000, 4) + std::string(12, '\0'),
-         "entry size 4000, beyond the end of the file at 24"},
+        {"block beyond file", blockOfSize(100, 0x2001), ""},
+        {"entry size 0", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(0, 4), ""},
+        {"entry size 23", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(23, 4) + std::string(11, '\0'), ""},
+        {"entry beyond file", le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(4000, 4) + std::string(12, '\0'), ""},
     };
     for (const auto& c : cases) {
         TempDir dir;
         mivo::test::writeFile(dir / "a", c.bytes);
         const std::string message = messageOf<VanteqFileFormatError>([&] { walk(dir / "a"); });
-        EXPECT_THAT(message, HasSubstr("Error reading ZOR files.")) << c.name;
-        EXPECT_THAT(message, HasSubstr(c.detail)) << c.name;
+        if (c.detail.empty()) {
+            EXPECT_EQ(message, "Error reading ZOR files.") << c.name;
+        } else {
+            EXPECT_THAT(message, HasSubstr("Error reading ZOR files.")) << c.name;
+            EXPECT_THAT(message, HasSubstr(c.detail)) << c.name;
+        }
     }
+}
+
+TEST(ZorReaderTest, BlockCutByTheEndOfTheFileIsThePlainReadError) {
+    // A parser opening a block whose size runs past the end of the file: the file is truncated.
+    TempDir dir;
+    mivo::test::writeFile(dir / "a", blockOfSize(100, 0x2001) + std::string(30, '\0'));
+    ZORBlockedReader r(dir / "a");
+    EXPECT_EQ(messageOf<VanteqFileFormatError>([&] { MIVO::io::ZOR::SegmentConditionBlock().Read(r); }),
+              "Error reading ZOR files.");
 }
 
 TEST(ZorReaderTest, ReadsAndSeeksStayWithinTheFile) {
