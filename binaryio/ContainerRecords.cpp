@@ -36,7 +36,7 @@ const MagicNumber& arrayMagic() {
 
 bool knowsItsSize(const IBinaryBase& in) { return dynamic_cast<const IRanAccessBinary*>(&in) != nullptr; }
 
-// Reads count bytes that checkBytesLeft has let through.
+// Reads count bytes that requireTextBytes has let through.
 std::string readText(IBinaryBase& in, std::uint64_t count) {
     std::string text;
     if (knowsItsSize(in)) {
@@ -51,6 +51,24 @@ std::string readText(IBinaryBase& in, std::uint64_t count) {
         done += step;
     }
     return text;
+}
+
+// The characters of a string record are read one at a time, so a record that the data cannot
+// back fails where the data end, with the stream's own error for one byte, after taking the
+// bytes that are there. Knowing the size, this is found out before anything is allocated.
+void requireTextBytes(IBinaryBase& in, std::uint64_t count) {
+    const IRanAccessBinary* ranAccess = dynamic_cast<const IRanAccessBinary*>(&in);
+    if (ranAccess == nullptr)
+        return;
+    const std::uint64_t left =
+        static_cast<std::uint64_t>(ranAccess->getSize()) - static_cast<std::uint64_t>(ranAccess->getReadPos());
+    if (count <= left)
+        return;
+    in.skip(left);
+    unsigned char byte = 0;
+    in.read(&byte, 1);
+    // Only a stream that delivers more than its size says gets here.
+    MIVO_THROW_LOCATED(BinaryFailure("String record ends beyond its stream", make_error_code(StreamError::endOfStream)));
 }
 
 } // namespace
@@ -99,7 +117,7 @@ std::string readStringRecord(IBinaryBase& in) {
             MIVO_THROW_LOCATED(BinaryFailure("Incompatible container size alignment"));
         std::uint32_t length = 0;
         in >> length;
-        checkBytesLeft(in, length, 1);
+        requireTextBytes(in, length);
         return readText(in, length);
     }
     if (tag != cStringMagic())
@@ -109,7 +127,7 @@ std::string readStringRecord(IBinaryBase& in) {
     if (count == 0)
         MIVO_THROW_LOCATED(std::length_error("CString-ASCII record without room for its terminator"));
     // The text and its terminator must both be there.
-    checkBytesLeft(in, count, 1);
+    requireTextBytes(in, count);
     std::string text = readText(in, count - 1);
     unsigned char terminator = 0;
     in >> terminator;

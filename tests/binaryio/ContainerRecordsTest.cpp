@@ -105,10 +105,13 @@ TEST(StringRecord, FailuresAndTheirTexts) {
         {bytesOf({0x12345678u, 1u}, std::string(1, '\0')), 1,
          "Found 12345678x (<unknown number>) but expected bfab271dx (CString-ASCII): Unexpected magic number"},
         {bytesOf({0xBFA29610u, 0u}), 2, "Incompatible container size alignment: Unspecified stream error"},
+        // Text bytes are read one at a time: a record cut short fails reading one byte at the end.
         {bytesOf({0xBFAB271Du, 6u}, "abc"), 1,
-         "Trying to read 6 bytes from buffer of size 11 at offset 8: Binary position out of bounds"},
+         "Trying to read 1 bytes from buffer of size 11 at offset 11: Binary position out of bounds"},
+        {bytesOf({0xBFAB271Du, 4u}, "abc"), 1,
+         "Trying to read 1 bytes from buffer of size 11 at offset 11: Binary position out of bounds"},
         {bytesOf({0xBFA29610u, 4u}, "abc"), 1,
-         "Trying to read 4 bytes from buffer of size 11 at offset 8: Binary position out of bounds"},
+         "Trying to read 1 bytes from buffer of size 11 at offset 11: Binary position out of bounds"},
         {bytesOf({0xBFAB271Du}, "ab"), 1,
          "Trying to read 4 bytes from buffer of size 6 at offset 4: Binary position out of bounds"},
     };
@@ -128,10 +131,8 @@ TEST(StringRecord, HugeCountWithThreeBytesLeftFailsBeforeAllocating) {
         std::uint32_t tag;
         const char* what;
     } cases[] = {
-        {0xBFAB271Du, "Trying to read 4294967295 bytes from buffer of size 11 at offset 8: Binary position out of "
-                      "bounds"},
-        {0xBFA29610u, "Trying to read 4294967295 bytes from buffer of size 11 at offset 8: Binary position out of "
-                      "bounds"},
+        {0xBFAB271Du, "Trying to read 1 bytes from buffer of size 11 at offset 11: Binary position out of bounds"},
+        {0xBFA29610u, "Trying to read 1 bytes from buffer of size 11 at offset 11: Binary position out of bounds"},
     };
 #ifdef MIVO_MEASURES_ALLOCATIONS
     {
