@@ -149,11 +149,11 @@ TEST(TOF2CubicTransformatorTest, UsableRangeOfFewerThanTwoMassesIsItsMiddle) {
     EXPECT_EQ(t->usableMassRange(0.25, 1e-6), std::make_pair((mLo + mHi) * 0.5, (mLo + mHi) * 0.5));
 }
 
-TEST(TOF2CubicTransformatorTest, UsableRangeWithoutUpperEndNeedsAnErrorBound) {
+TEST(TOF2CubicTransformatorTest, UsableRangeWithoutUpperEndReachesTheLargestDoubleUnlessBounded) {
     const CubicPtr t = reference();
     EXPECT_EQ(t->approxMonotonicMassRange(100), std::make_pair(0.0, kInf));
-    EXPECT_EQ(errorTextOf<std::runtime_error>([&] { t->usableMassRange(100, 0); }),
-              "usableMassRange(): the mass range has no upper end; a round-trip error bound above 0 gives it one.");
+    // No bound: the lower end pulled in by 1, the upper end the largest double.
+    EXPECT_EQ(t->usableMassRange(100, 0), std::make_pair(1.0, DBL_MAX));
     const std::pair<double, double> range = t->usableMassRange(100, 1e-3);
     EXPECT_EQ(range.first, 1.0);
     EXPECT_TRUE(std::isfinite(range.second));

@@ -138,15 +138,20 @@ std::pair<double, double> CalibrationTransformatorTOF2Cubic::usableMassRange(dou
     const double mHi = unbounded ? DBL_MAX : exactRawToMass(timeRange.second, massRange.first, massRange.second);
     logging::LogRecord(m_logger, logging::Level::TRACE) << rangeText(std::make_pair(mLo, mHi));
 
-    const RoundTripErrorFunctor roundTripError(*this, maxError);
+    const double mid = (mLo + mHi) * 0.5;
     double lo = mLo + 1.0;
-    double hi;
+    double hi = mHi - 1.0;
+    if (lo >= hi)
+        lo = hi = mid;
+    // A bound of 0 restricts nothing: the ends stand as they are, the largest
+    // double for a range without an upper end.
+    if (hi == lo || maxError == 0)
+        return std::make_pair(lo, hi);
+    const RoundTripErrorFunctor roundTripError(*this, maxError);
     if (unbounded) {
         // No end of the model's own: the upper end is where the round-trip
-        // error reaches maxError, bracketed by doubling the distance from lo.
-        if (maxError == 0)
-            MIVO_THROW(std::runtime_error("usableMassRange(): the mass range has no upper end; a round-trip error "
-                                          "bound above 0 gives it one."));
+        // error reaches maxError, bracketed by doubling the distance from lo
+        // (a search up to the largest double meets only overflowing times).
         double bracket = lo + std::max(1.0, std::fabs(lo));
         while (!(roundTripError(bracket) > 0)) {
             bracket = lo + 2 * (bracket - lo);
@@ -156,12 +161,6 @@ std::pair<double, double> CalibrationTransformatorTOF2Cubic::usableMassRange(dou
         }
         hi = findZeroInRange(lo, bracket, roundTripError, 0.0, 1000, nullptr);
     } else {
-        const double mid = (mLo + mHi) * 0.5;
-        hi = mHi - 1.0;
-        if (lo >= hi)
-            lo = hi = mid;
-        if (hi == lo || maxError == 0)
-            return std::make_pair(lo, hi);
         hi = findZeroInRange(lo, hi, roundTripError, 0.0, 1000, nullptr);
     }
     logging::LogRecord(m_logger, logging::Level::TRACE)

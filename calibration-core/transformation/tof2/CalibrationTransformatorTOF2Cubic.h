@@ -30,8 +30,8 @@ public:
     std::pair<double, double> monotonicMassRange(double mass) const override;
     // The m/z interval around mass that the approximate inverse serves; with
     // maxError above 0 its upper end is where the round-trip error
-    // |RawToMass(MassToRaw(m)) - m| reaches maxError. A range without an upper
-    // end needs that bound: with maxError 0 it raises std::runtime_error.
+    // |RawToMass(MassToRaw(m)) - m| reaches maxError; with maxError 0 a range
+    // without an upper end reaches up to the largest double.
     std::pair<double, double> usableMassRange(double mass, double maxError) const override;
 
     // The mass of flight time t from the real roots of the cubic, the smallest
