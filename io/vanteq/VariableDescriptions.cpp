@@ -54,6 +54,11 @@ VariableDescriptions::VariableDescriptions(const MIVO::io::ZOR::VarTabDescBlock&
         const boost::optional<uint32_t> fixed = fixedIdOf(entry.permanentName);
         if (!fixed && !allVariables && requested.count(entry.permanentName) == 0)
             continue;
+        // The id is drawn before a repeated index is dropped: a repeat on a fixed id
+        // still uses up the next counter value.
+        uint32_t id = fixed ? *fixed : entry.variableIndex;
+        if (!fixed && isFixedId(id))
+            id = ++counter;
         if (entries_.count(entry.variableIndex) != 0)
             continue;
         // Settings are stored under the name, so a second description of it would give
@@ -63,9 +68,6 @@ VariableDescriptions::VariableDescriptions(const MIVO::io::ZOR::VarTabDescBlock&
                                             << entry.variableIndex << "; keeping its first description";
             continue;
         }
-        uint32_t id = fixed ? *fixed : entry.variableIndex;
-        if (!fixed && isFixedId(id))
-            id = ++counter;
         VariableInfo info;
         info.type = *type;
         info.variableId = id;

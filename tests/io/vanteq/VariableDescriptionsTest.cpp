@@ -86,6 +86,16 @@ TEST(VariableDescriptions, RepeatedIndexKeepsFirstEntry) {
     EXPECT_FALSE(d.findByName("B"));
 }
 
+// The second description of index 5 takes an id from the counter before it is found a
+// repeat, so the next index on a fixed id gets the id after that one.
+TEST(VariableDescriptions, RepeatedIndexOnAFixedIdStillDrawsFromTheCounter) {
+    const auto block = catalogue({describe(5, "X", 10), describe(5, "Y", 10), describe(7, "Z", 10)});
+    const VariableDescriptions d(block, minimalVariables, minimalVariablesCount, true, {});
+    EXPECT_EQ(d.findByName("X")->variableId, 23u);  // above fixed id 22
+    EXPECT_FALSE(d.findByName("Y"));
+    EXPECT_EQ(d.findByName("Z")->variableId, 25u);
+}
+
 TEST(VariableDescriptions, RepeatedNameKeepsItsFirstDescriptionAndWarnsForEachLaterOne) {
     struct Case {
         const char* what;
