@@ -81,9 +81,23 @@ TEST(TOF2TransformatorTest, WithoutShiftBothGenerationsShareOneQuadraticRelation
     const auto first =
         boost::make_shared<CalibrationTransformatorTOFQuadratic>(test::tof1(2, 9, -0.01), tofPhysical());
     for (double x : {-30.0, -1.0, 0.0, 0.5, 2.0, 7.25, 100.0, 200.0}) {
-        EXPECT_EQ(first->MassToRaw(x), second->MassToRaw(x)) << x;
+        // The same relation, summed in each generation's own order (see below).
+        EXPECT_NEAR(first->MassToRaw(x), second->MassToRaw(x), 1e-14 * std::fabs(second->MassToRaw(x))) << x;
         EXPECT_EQ(first->RawToMass(x), second->RawToMass(x)) << x;
     }
+}
+
+// The first generation sums c0 + S(c1 m) + c2 m from the left, the second (c2 u + S(c1 u)) + c0:
+// for these constants the two orders round apart, and each model keeps its own to the last bit.
+TEST(TOF2TransformatorTest, EachGenerationSumsTheQuadraticRelationInItsOwnOrder) {
+    const double c0 = 0.3, c1 = 1.1, c2 = 0.7, m = 2.2;
+    const double s = std::sqrt(c1 * m);
+    ASSERT_NE((c0 + s) + c2 * m, (c2 * m + s) + c0);
+    const auto first = boost::make_shared<CalibrationTransformatorTOFQuadratic>(test::tof1(c0, c1, c2), tofPhysical());
+    EXPECT_EQ(first->MassToRaw(m), (c0 + s) + c2 * m);
+    EXPECT_EQ(model(c0, c1, c2, 0)->MassToRaw(m), (c2 * m + s) + c0);
+    const double dm = 0.25, u = m + dm, su = std::sqrt(c1 * u);
+    EXPECT_EQ(model(c0, c1, c2, dm)->MassToRaw(m), (c2 * u + su) + c0);
 }
 
 TEST(TOF2TransformatorTest, IndexRoundsHalfUpTowardZeroBelowTheFirstSample) {

@@ -31,8 +31,10 @@ inline double stableSquareRootOfMass(double c0, double c1, double c2, double sig
 template <class Root>
 struct RMQuadratic;
 
-// raw = (c2 m + S(c1 m)) + c0 with S the signed square root. b = S(c1), and b
-// squared is taken as c1 itself, so the discriminant uses c1 exactly.
+// raw = c0 + S(c1 m) + c2 m with S the signed square root, summed left to right
+// (the shifted form of the second generation sums the other way round, below).
+// b = S(c1), and b squared is taken as c1 itself, so the discriminant uses c1
+// exactly.
 template <>
 struct RMQuadratic<SquareRoot> {
     SquareRoot root;
@@ -53,7 +55,7 @@ struct RMQuadratic<SquareRoot> {
         sign = c1 < 0 ? -1.0 : 1.0;
         b = root(c1);
     }
-    double MassToRaw(double mass) const { return (c2 * mass + root(c1 * mass)) + c0; }
+    double MassToRaw(double mass) const { return c0 + root(c1 * mass) + c2 * mass; }
     double RawToMass(double raw) const {
         return root.Inverse(stableSquareRootOfMass(c0, c1, c2, sign, b, raw));
     }
@@ -118,5 +120,14 @@ struct RMShift {
     double MassToRaw(double mass) const { return inner.MassToRaw(mass + mShift); }
     double RawToMass(double raw) const { return inner.RawToMass(raw) - mShift; }
 };
+
+// The second-generation quadratic sums its terms from the quadratic one down:
+// t = (c2 u + S(c1 u)) + c0 with u = m + dm. Floating-point sums depend on their
+// order, so each family keeps its own to the last bit.
+template <>
+inline double RMShift<RMQuadratic<SquareRoot>>::MassToRaw(double mass) const {
+    const double u = mass + mShift;
+    return (inner.c2 * u + inner.root(inner.c1 * u)) + inner.c0;
+}
 
 }}} // namespace mivo::calibration::Transformation
