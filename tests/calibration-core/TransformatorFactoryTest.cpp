@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -137,23 +138,36 @@ TEST(TransformatorFactoryTest, RefusesMismatchedUnknownAndMissingConstants) {
 
 TEST(TransformatorFactoryTest, FTMSModesOutsideTheModelsAreRefused) {
     RecordingFactory factory;
+    const std::string mode36 = "CalibrationTransformatorFactory::createTransformatorIcr: mode 3 and 6 not supported";
+    const std::string unknownIcr = "unknown icr mode in serialization";
+    // From constants, then from plain numbers, whose constants are checked first.
     const struct {
         int mode;
         std::string message;
+        std::string fromNumbers;
     } cases[] = {
-        {3, "CalibrationTransformatorFactory::createTransformatorIcr: mode 3 and 6 not supported"},
-        {6, "CalibrationTransformatorFactory::createTransformatorIcr: mode 3 and 6 not supported"},
-        {2, "CalibrationTransformatorFactory::createTransformatorIcr: mode 2 not supported"},
-        {7, "CalibrationTransformatorFactory::createTransformatorIcr: unknown ftms mode. Expected 0..6, but CalibMode "
-            "= 7"},
-        {-1, "CalibrationTransformatorFactory::createTransformatorIcr: unknown ftms mode. Expected 0..6, but CalibMode "
-             "= -1"},
+        {3, mode36, mode36},
+        {6, mode36, mode36},
+        {2, "CalibrationTransformatorFactory::createTransformatorIcr: mode 2 not supported",
+         "CalibrationTransformatorFactory::createConstantsFunctionalIcr: mode 2 not supported"},
+        {7,
+         "CalibrationTransformatorFactory::createTransformatorIcr: unknown ftms mode. Expected 0..6, but CalibMode = 7",
+         unknownIcr},
+        {-1,
+         "CalibrationTransformatorFactory::createTransformatorIcr: unknown ftms mode. Expected 0..6, but CalibMode "
+         "= -1",
+         unknownIcr},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(c.message, mivo::test::errorTextOf<std::exception>([&] {
                       factory.createTransformator(cal::createConstantsFunctionalFTMS04(1, 2, c.mode),
                                                   cal::createConstantsPhysicalFTMS());
                   }));
+        EXPECT_EQ(c.fromNumbers, mivo::test::errorTextOf<std::exception>([&] {
+                      factory.createTransformatorIcr(11, c.mode, 0, false, 1, 2, 3, 4, 5);
+                  }));
+    }
+    EXPECT_EQ(0, factory.choices);
 }
 
 TEST(TransformatorFactoryTest, DecorationNeedsAnHPCOrPSDPolynomialAndBuildsTheModelFirst) {
@@ -175,6 +189,43 @@ TEST(TransformatorFactoryTest, DecorationNeedsAnHPCOrPSDPolynomialAndBuildsTheMo
                                 boost::make_shared<cal::Transformation::CalibrationPolynomialHPC>(
                                     std::vector<double>{1}, 0.0, 0.0, 100.0, 200.0));
     EXPECT_EQ(1, factory.decorations);
+}
+
+TEST(TransformatorFactoryTest, TransformatorsFromPlainNumbersCarryTheNumbers) {
+    const auto linearFunctional = cal::createConstantsFunctionalLinear();
+    linearFunctional->SetC0(10);
+    linearFunctional->SetC1(2);
+    // Mode 1 alone would give a quadratic flag of false; the argument decides.
+    const auto ftms15Functional = cal::createConstantsFunctionalFTMS1356(3, 2, 1e6, 1);
+    ftms15Functional->SetQuadraticFlag(true);
+    ftms15Functional->SetFtmsRawMode(1);
+    const auto ftms15Physical = cal::createConstantsPhysicalFTMS(1e5, 4e5, 1001);
+    ftms15Physical->SetCalibMode(1);
+    ftms15Physical->SetFtmsRawMode(1);
+    const auto ftms04Physical = cal::createConstantsPhysicalFTMS(1, 2, 11);
+    ftms04Physical->SetCalibMode(4);
+    const struct {
+        std::function<cal::ICalibrationTransformatorPtr(const RecordingFactory&)> create;
+        Model model;
+        cal::ICalibrationConstantsFunctionalPtr functional;
+        cal::ICalibrationConstantsPhysicalPtr physical;
+    } cases[] = {
+        {[](const RecordingFactory& f) { return f.createTransformatorTrap(100, 4); }, Model::VindrelLinear,
+         cal::createConstantsFunctionalVindrel(0, 1, 0), cal::createConstantsPhysicalVindrel(100, 4)},
+        {[](const RecordingFactory& f) { return f.createTransformatorLinear(10, 2); }, Model::Linear, linearFunctional,
+         cal::createConstantsPhysicalLinear()},
+        {[](const RecordingFactory& f) { return f.createTransformatorIcr(1001, 1, 1, true, 1e5, 4e5, 3, 2, 1e6); },
+         Model::FTMS15, ftms15Functional, ftms15Physical},
+        {[](const RecordingFactory& f) { return f.createTransformatorIcr(11, 4, 0, true, 1, 2, 3, 5, 7); },
+         Model::FTMS04, cal::createConstantsFunctionalFTMS04(5, 7, 4), ftms04Physical},
+    };
+    for (const auto& c : cases) {
+        RecordingFactory factory;
+        const cal::ICalibrationTransformatorPtr transformator = c.create(factory);
+        EXPECT_EQ(c.model, factory.lastModel);
+        EXPECT_TRUE(transformator->GetFunctionalConstants()->IsEqual(c.functional)) << c.functional->ToString();
+        EXPECT_TRUE(transformator->GetPhysicalConstants()->IsEqual(c.physical)) << c.physical->ToString();
+    }
 }
 
 } // namespace

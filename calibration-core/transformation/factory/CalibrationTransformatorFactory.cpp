@@ -218,4 +218,59 @@ CalibrationTransformatorFactory::createTransformatorIcr(const ICalibrationConsta
     }
 }
 
+ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorTrap(double beginRawMass,
+                                                                                      double measurementsPerRawMass) const {
+    return createTransformatorTrap(createConstantsFunctionalVindrel(0.0, 1.0, 0.0),
+                                   createConstantsPhysicalVindrel(beginRawMass, measurementsPerRawMass));
+}
+
+ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorLinear(double c0, double c1) const {
+    const ICalibrationConstantsFunctionalLinearPtr functional = createConstantsFunctionalLinear();
+    functional->SetC0(c0);
+    functional->SetC1(c1);
+    return createModel(TransformatorModel::Linear, functional, createConstantsPhysicalLinear());
+}
+
+ICalibrationConstantsFunctionalPtr
+CalibrationTransformatorFactory::createConstantsFunctionalIcr(int /*size*/, int calibMode, int ftmsRawMode,
+                                                              bool quadraticFlag, double alpha, double beta,
+                                                              double freqHigh) const {
+    if (calibMode < 0 || calibMode > 6)
+        MIVO_THROW(std::runtime_error("unknown icr mode in serialization"));
+    ICalibrationConstantsFunctionalFTMSPtr functional;
+    switch (calibMode) {
+    case 0:
+    case 4: functional = createConstantsFunctionalFTMS04(beta, freqHigh, calibMode); break;
+    case 2:
+        MIVO_THROW(std::invalid_argument(
+            "CalibrationTransformatorFactory::createConstantsFunctionalIcr: mode 2 not supported"));
+    default: {
+        const ICalibrationConstantsFunctionalFTMS1356Ptr quadratic =
+            createConstantsFunctionalFTMS1356(alpha, beta, freqHigh, calibMode);
+        quadratic->SetQuadraticFlag(quadraticFlag);
+        functional = quadratic;
+    }
+    }
+    functional->SetCalibMode(calibMode);
+    functional->SetFtmsRawMode(ftmsRawMode);
+    return functional;
+}
+
+ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorIcr(int size, int calibMode,
+                                                                                     int ftmsRawMode,
+                                                                                     bool quadraticFlag, double freqLow,
+                                                                                     double freqWidth, double alpha,
+                                                                                     double beta,
+                                                                                     double freqHigh) const {
+    const ICalibrationConstantsFunctionalPtr functional =
+        createConstantsFunctionalIcr(size, calibMode, ftmsRawMode, quadraticFlag, alpha, beta, freqHigh);
+    const ICalibrationConstantsPhysicalFTMSPtr physical = createConstantsPhysicalFTMS();
+    physical->SetFreqLow(freqLow);
+    physical->SetFreqWidth(freqWidth);
+    physical->SetSize(size);
+    physical->SetCalibMode(calibMode);
+    physical->SetFtmsRawMode(ftmsRawMode);
+    return createTransformatorIcr(functional, physical);
+}
+
 }}} // namespace mivo::calibration::Transformation

@@ -37,6 +37,12 @@ public:
     ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                      const ICalibrationConstantsPhysicalPtr& physical,
                                                      const ICalibrationPolynomialPtr& polynomial) const override;
+    ICalibrationTransformatorPtr createTransformatorTrap(double beginRawMass,
+                                                         double measurementsPerRawMass) const override;
+    ICalibrationTransformatorPtr createTransformatorLinear(double c0, double c1) const override;
+    ICalibrationTransformatorPtr createTransformatorIcr(int size, int calibMode, int ftmsRawMode, bool quadraticFlag,
+                                                        double freqLow, double freqWidth, double alpha, double beta,
+                                                        double freqHigh) const override;
     // A direct caller's physical constants of another family (or none) are refused
     // with the "types differ" error, as the dispatch refuses them.
     ICalibrationTransformatorPtr
@@ -96,6 +102,10 @@ private:
                                                            const ICalibrationConstantsPhysicalPtr& physical) const;
     ICalibrationTransformatorPtr createTransformatorIcr(const ICalibrationConstantsFunctionalPtr& functional,
                                                         const ICalibrationConstantsPhysicalPtr& physical) const;
+    // The first argument (the size) is not used; modes 3 and 6 give constants the models refuse.
+    ICalibrationConstantsFunctionalPtr createConstantsFunctionalIcr(int size, int calibMode, int ftmsRawMode,
+                                                                    bool quadraticFlag, double alpha, double beta,
+                                                                    double freqHigh) const;
 };
 
 }}} // namespace mivo::calibration::Transformation

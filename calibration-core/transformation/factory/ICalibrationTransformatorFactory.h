@@ -26,6 +26,16 @@ public:
     virtual ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                              const ICalibrationConstantsPhysicalPtr& physical,
                                                              const ICalibrationPolynomialPtr& polynomial) const = 0;
+    // An ion-trap transformator with the identity functional constants (always the linear model).
+    virtual ICalibrationTransformatorPtr createTransformatorTrap(double beginRawMass,
+                                                                 double measurementsPerRawMass) const = 0;
+    // The plain linear model over the default raw axis (a0 0, a1 1).
+    virtual ICalibrationTransformatorPtr createTransformatorLinear(double c0, double c1) const = 0;
+    // An FTMS transformator; calib modes 2, 3, 6 and those outside 0..6 are refused.
+    virtual ICalibrationTransformatorPtr createTransformatorIcr(int size, int calibMode, int ftmsRawMode,
+                                                                bool quadraticFlag, double freqLow, double freqWidth,
+                                                                double alpha, double beta,
+                                                                double freqHigh) const = 0;
     virtual ICalibrationTransformatorPtr
     createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
                            const ICalibrationConstantsPhysicalPtr& physical) const = 0;
