@@ -193,13 +193,7 @@ TEST_F(StorageExports, NullDestinationIsRefusedOnlyWhenThereAreValuesToWrite) {
     FixtureAnalysis a;
     writeZLibFixture(a);
     FixtureAnalysis e;
-    ZorAnalysis emptyScan;
-    emptyScan.compression = std::vector<ZorCompressionEntry>{
-        {storedCompressorGuid(compression::CompressZLibImpl().GetIdString()), "ZLib"}};
-    emptyScan.blocks.push_back(ZorSegment());
-    emptyScan.blocks.push_back(calibratedSpectrum(1, 0, 5.0, 1.0));
-    emptyScan.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {})));
-    e.files = ZorAnalysisWriter::write(emptyScan, e.dir.path());
+    writeEmptyScanAnalysis(e, compression::CompressZLibImpl().GetIdString(), "ZLib");
     const uint64_t handle = openStorage(a), emptyHandle = openStorage(e);
     ASSERT_NE(0u, handle) << lastError();
     ASSERT_NE(0u, emptyHandle) << lastError();
