@@ -104,8 +104,18 @@ void readArray(uint64_t handle, uint64_t arrayId, T* dest) {
     storage.facade.readArrayDataInto<T>(arrayId, dest, storage.buffer<T>());
 }
 
+template <class T>
+uint64_t readArrayIntoBuffer(uint64_t handle, uint64_t arrayId) {
+    ArrayStorage& storage = storageOf(handle);
+    std::vector<T>& buffer = storage.buffer<T>();
+    return storage.facade.readArrayData<T>(arrayId, buffer) ? buffer.size() : 0;
+}
+
 template void readArray<double>(uint64_t, uint64_t, double*);
 template void readArray<float>(uint64_t, uint64_t, float*);
 template void readArray<uint32_t>(uint64_t, uint64_t, uint32_t*);
+template uint64_t readArrayIntoBuffer<double>(uint64_t, uint64_t);
+template uint64_t readArrayIntoBuffer<float>(uint64_t, uint64_t);
+template uint64_t readArrayIntoBuffer<uint32_t>(uint64_t, uint64_t);
 
 }}} // namespace mivo::io::vanteq_c

@@ -46,5 +46,9 @@ uint64_t getNumElements(uint64_t handle, uint64_t arrayId);
 // not store the component.
 template <class T>
 void readArray(uint64_t handle, uint64_t arrayId, T* dest);
+// The same read into the storage's own buffer, for a caller that passed no destination:
+// the number of values it would have written (0 when the component is not stored).
+template <class T>
+uint64_t readArrayIntoBuffer(uint64_t handle, uint64_t arrayId);
 
 }}} // namespace mivo::io::vanteq_c

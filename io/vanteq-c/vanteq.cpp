@@ -44,7 +44,14 @@ private:
 template <class T>
 int32_t readArrayExport(const char* exportName, uint64_t handle, uint64_t arrayId, T* dest) {
     return runGuarded<int32_t>(0, [&]() -> int32_t {
-        requireNonNull(dest, exportName, "dest");
+        if (dest == nullptr) {
+            // An array of no values needs no room (an empty vector's data() is null): only
+            // a read with values to deliver refuses a missing destination, after the same
+            // checks and errors as a read with one.
+            if (readArrayIntoBuffer<T>(handle, arrayId) != 0)
+                requireNonNull(dest, exportName, "dest");
+            return 1;
+        }
         readArray<T>(handle, arrayId, dest);
         return 1;
     });

@@ -186,6 +186,56 @@ TEST_F(StorageExports, TruncatedIdsAndKindsWithoutMeaningFailWithTheirTexts) {
     vanteq_array_close_storage(handle);
 }
 
+// A caller sizing its array by the count gets a null data() from an empty vector: a
+// read with nothing to deliver needs no room, one with values refuses a null destination,
+// and a read that fails keeps its own error.
+TEST_F(StorageExports, NullDestinationIsRefusedOnlyWhenThereAreValuesToWrite) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    FixtureAnalysis e;
+    writeEmptyScanAnalysis(e, compression::CompressZLibImpl().GetIdString(), "ZLib");
+    const uint64_t handle = openStorage(a), emptyHandle = openStorage(e);
+    ASSERT_NE(0u, handle) << lastError();
+    ASSERT_NE(0u, emptyHandle) << lastError();
+    CppSQLite3DB db;
+    db.openFile(cacheFileOf(a.dir.path()));
+    const SpectrumIds layout2 = idsOf(db, 2);
+    ASSERT_EQ(2u, a.spectra[1].lineLayout);
+    ASSERT_FALSE(a.spectra[1].lineFields[2]);
+    const std::string nullDest = ": dest is a null pointer";
+    const struct {
+        uint64_t handle, id;
+        int32_t status;
+        std::string error;  // the whole text, or after the export's name when it starts with ':'
+    } cases[] = {
+        {handle, withKind(layout2.lineIndex, io::LineIndexWidthId), 1, ""},
+        {emptyHandle, io::makeArrayId(e.files.blockOffsets[2], io::ProfileIntensityId), 1, ""},
+        {handle, layout2.profileIntensity, 0, nullDest},
+        {handle, layout2.lineMz, 0, nullDest},
+        {emptyHandle, io::makeArrayId(e.files.blockOffsets[2], io::ProfileMzId), 0,
+         "range invalid: last < first with last = -1 and first = 0"},
+    };
+    const struct {
+        const char* name;
+        std::function<int32_t(uint64_t, uint64_t)> read;
+    } exports[] = {
+        {"vanteq_array_read_double", [](uint64_t h, uint64_t id) { return vanteq_array_read_double(h, id, nullptr); }},
+        {"vanteq_array_read_float", [](uint64_t h, uint64_t id) { return vanteq_array_read_float(h, id, nullptr); }},
+        {"vanteq_array_read_uint32", [](uint64_t h, uint64_t id) { return vanteq_array_read_uint32(h, id, nullptr); }},
+    };
+    for (const auto& x : exports)
+        for (const auto& c : cases) {
+            EXPECT_EQ(c.status, x.read(c.handle, c.id)) << x.name << " " << io::arrayIdText(c.id);
+            if (c.error == nullDest) {
+                EXPECT_EQ(x.name + nullDest, lastError());
+            } else if (!c.error.empty()) {
+                EXPECT_NE(std::string::npos, lastError().find(c.error)) << lastError();
+            }
+        }
+    vanteq_array_close_storage(handle);
+    vanteq_array_close_storage(emptyHandle);
+}
+
 TEST_F(StorageExports, ClosedZeroAndMadeUpHandlesAreRefusedAndClosingTwiceIsHarmless) {
     FixtureAnalysis a;
     writeZLibFixture(a);

@@ -88,9 +88,8 @@ TEST(VanteqExports, NullPointerArgumentsFailWithStatus0) {
         {[] { return vanteq_array_open_storage(0, nullptr); }, "vanteq_array_open_storage: analysis_path is a null pointer"},
         {[] { return vanteq_array_get_num_elements(1, 1, nullptr); },
          "vanteq_array_get_num_elements: num_elements is a null pointer"},
-        {[] { return vanteq_array_read_double(1, 1, nullptr); }, "vanteq_array_read_double: dest is a null pointer"},
-        {[] { return vanteq_array_read_float(1, 1, nullptr); }, "vanteq_array_read_float: dest is a null pointer"},
-        {[] { return vanteq_array_read_uint32(1, 1, nullptr); }, "vanteq_array_read_uint32: dest is a null pointer"},
+        // A null destination is judged once the handle is known (StorageExports tests it).
+        {[] { return vanteq_array_read_double(~uint64_t(0), 1, nullptr); }, "invalid storage handle 18446744073709551615"},
         {[&] { return vanteq_get_sqlite_cache_filename(buffer, sizeof buffer, nullptr); },
          "vanteq_get_sqlite_cache_filename: analysis_path is a null pointer"},
         {[&] { return vanteq_get_sqlite_cache_filename_v2(buffer, sizeof buffer, nullptr, 1); },

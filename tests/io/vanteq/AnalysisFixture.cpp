@@ -104,4 +104,13 @@ void writeFixtureAnalysis(FixtureAnalysis& a, const boost::shared_ptr<compressio
     a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
 }
 
+void writeEmptyScanAnalysis(FixtureAnalysis& a, const std::string& compressorId, const std::string& description) {
+    ZorAnalysis analysis;
+    analysis.compression = std::vector<ZorCompressionEntry>{{storedCompressorGuid(compressorId), description}};
+    analysis.blocks.push_back(ZorSegment());
+    analysis.blocks.push_back(calibratedSpectrum(1, 0, 5.0, 1.0));
+    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {})));
+    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
+}
+
 }} // namespace mivo::test

@@ -51,6 +51,10 @@ std::string compressedBytes(compression::ICompressor& c, uint8_t dataType, const
 // that the compressor takes, with compressed profile data.
 void writeFixtureAnalysis(FixtureAnalysis& a, const boost::shared_ptr<compression::ICompressor>& compressor);
 
+// Writes an analysis of one spectrum whose profile block, the third block (offset
+// a.files.blockOffsets[2]), stores no values.
+void writeEmptyScanAnalysis(FixtureAnalysis& a, const std::string& compressorId, const std::string& description);
+
 // The array ids of a spectrum's row in the cache; 0 where the row holds none.
 struct SpectrumIds {
     uint64_t profileMz = 0, profileIntensity = 0, lineIndex = 0, lineMz = 0;

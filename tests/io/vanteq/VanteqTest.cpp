@@ -142,13 +142,7 @@ TEST_F(VanteqFacade, MzArraysAreTheModelsValuesAtTheIndices) {
 
 TEST_F(VanteqFacade, ProfileMzOfAnEmptyScanFailsWithTheModelsRangeError) {
     FixtureAnalysis a;
-    ZorAnalysis analysis;
-    analysis.compression = std::vector<ZorCompressionEntry>{
-        {storedCompressorGuid(compression::CompressZLibImpl().GetIdString()), "ZLib"}};
-    analysis.blocks.push_back(ZorSegment());
-    analysis.blocks.push_back(calibratedSpectrum(1, 0, 5.0, 1.0));
-    analysis.blocks.push_back(profileSpectrumBlock(ZorProfileSpectrum::raw(6, {})));
-    a.files = ZorAnalysisWriter::write(analysis, a.dir.path());
+    writeEmptyScanAnalysis(a, compression::CompressZLibImpl().GetIdString(), "ZLib");
     const auto v = open(a);
     const uint64_t mz = io::makeArrayId(a.files.blockOffsets[2], io::ProfileMzId);
     EXPECT_EQ(0u, v->getArrayLength(mz));
