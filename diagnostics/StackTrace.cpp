@@ -5,7 +5,11 @@
 #include <boost/stacktrace.hpp>
 
 #include <dlfcn.h>
+#include <link.h>
+#include <limits.h>
+#include <stdlib.h>
 
+#include <cstdlib>
 #include <iomanip>
 #include <locale>
 #include <mutex>
@@ -22,11 +26,32 @@ std::mutex& captureLock() {
     return lock;
 }
 
+// The full path of a file, symbolic links resolved; empty when it cannot be had.
+std::string fullPath(const char* path) {
+    char* resolved = ::realpath(path, nullptr);
+    if (resolved == nullptr)
+        return std::string();
+    std::string text(resolved);
+    std::free(resolved);
+    return text;
+}
+
+// The full path of the file that holds pc. The loader names the program itself only by
+// the name it was started under (often relative), so the program's path comes from the
+// kernel; a library loaded under a relative name is made absolute.
 std::string modulePath(const void* pc) {
     Dl_info info{};
-    if (pc != nullptr && dladdr(pc, &info) != 0 && info.dli_fname != nullptr && info.dli_fname[0] != '\0')
+    link_map* module = nullptr;
+    if (pc == nullptr || dladdr1(pc, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) == 0)
+        return std::string();
+    if (module != nullptr && module->l_name != nullptr && module->l_name[0] == '\0')
+        return fullPath("/proc/self/exe");
+    if (info.dli_fname == nullptr || info.dli_fname[0] == '\0')
+        return std::string();
+    if (info.dli_fname[0] == '/')
         return info.dli_fname;
-    return std::string();
+    const std::string absolute = fullPath(info.dli_fname);
+    return absolute.empty() ? std::string(info.dli_fname) : absolute;
 }
 
 } // namespace
