@@ -103,12 +103,22 @@ boost::optional<Level::type> optionalLevel(const pt::ptree& element) {
     return attribute->get_value<Level::type>(LevelTranslator());
 }
 
+// Opens a configuration file for reading. A directory opens here as well, but
+// cannot be read: it counts as a file that cannot be opened.
+bool openForReading(const std::string& file, std::ifstream& in) {
+    boost::system::error_code error;
+    if (boost::filesystem::is_directory(file, error))
+        return false;
+    in.open(file);
+    return static_cast<bool>(in);
+}
+
 boost::optional<pt::ptree> fromFile(const boost::filesystem::path& file) {
     boost::system::error_code error;
     if (!boost::filesystem::exists(file, error))
         return boost::none;
-    std::ifstream in(file.string());
-    if (!in)
+    std::ifstream in;
+    if (!openForReading(file.string(), in))
         return boost::none;
     return LoggerSettings::Impl::try_safe_load_xml(in);
 }
@@ -242,8 +252,8 @@ boost::optional<pt::ptree> LoggerSettings::Impl::try_safe_conf_path_load(void* f
     // Paths are UTF-8 here; text that is not fails the creation of the settings.
     std::u32string checked;
     utf8::utf8to32(text.begin(), text.end(), std::back_inserter(checked));
-    std::ifstream in(text);
-    if (!in) {
+    std::ifstream in;
+    if (!openForReading(text, in)) {
         const std::string report =
             "mivo_logging_get_logconf_path returned a file path that cannot be opened: " + text + "\n";
         MIVO_CONFIG_REPORT(StatusLevel::ERROR, report.c_str());

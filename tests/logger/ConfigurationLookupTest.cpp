@@ -19,6 +19,12 @@ std::string document(const char* level) {
                        "<root level=\"") + level + "\"><sink ref=\"out\"/></root></mivo-logconf>";
 }
 
+// The whole report of a path export whose file cannot be opened, as a pattern.
+std::string unopenablePathReport(const std::string& path) {
+    return ">>>>>>>>\\|- ERROR in \\[mivo-logconf:logger_config:[0-9]+\\] - "
+           "mivo_logging_get_logconf_path returned a file path that cannot be opened: " + path + "\n";
+}
+
 struct ProbeRun {
     std::string out;
     std::string err;
@@ -74,6 +80,18 @@ TEST(ConfigurationLookup, BrokenFirstFileIsReportedAndTheSecondUsed) {
     EXPECT_THAT(run.err, testing::HasSubstr("] - mivo-logconf configuration could not be parsed:\n"));
 }
 
+// A directory under a candidate's name cannot be opened as a file: it is passed
+// over without a report, and a path export naming one is reported as unopenable.
+TEST(ConfigurationLookup, DirectoryInPlaceOfAFileCannotBeOpened) {
+    Lookup lookup(MIVO_PROBE_EXPORTS_EXE);
+    fs::create_directory(lookup.dir() / "host-mivo-logconf.xml");
+    fs::create_directory(lookup.dir() / "by-path.xml");
+    lookup.file("mivo-logconf.xml", document("ERROR"));
+    const ProbeRun run = lookup.run("MIVO_PROBE_LOGCONF_PATH=by-path.xml");
+    EXPECT_THAT(run.out, testing::StartsWith("threshold=4 sinks=1 xmlCalls=1 pathCalls=1\n"));
+    EXPECT_THAT(run.err, testing::MatchesRegex(unopenablePathReport("by-path.xml")));
+}
+
 TEST(ConfigurationLookup, SchemaErrorFallsBackToTheDefaultNotToTheNextFile) {
     Lookup lookup(MIVO_PROBE_PLAIN);
     lookup.file("host-mivo-logconf.xml", "<mivo-logconf/>");
@@ -104,10 +122,7 @@ TEST(ConfigurationLookup, PathExportComesNextAndAnUnopenablePathIsReported) {
 
     const ProbeRun missing = lookup.run("MIVO_PROBE_LOGCONF_PATH=/no/such/file.xml");
     EXPECT_THAT(missing.out, testing::StartsWith("threshold=3 sinks=1 xmlCalls=1 pathCalls=1\n"));
-    EXPECT_THAT(missing.err, testing::MatchesRegex(
-                                 ">>>>>>>>\\|- ERROR in \\[mivo-logconf:logger_config:[0-9]+\\] - "
-                                 "mivo_logging_get_logconf_path returned a file path that cannot be opened: "
-                                 "/no/such/file.xml\n"));
+    EXPECT_THAT(missing.err, testing::MatchesRegex(unopenablePathReport("/no/such/file.xml")));
 }
 
 TEST(ConfigurationLookup, FailedRegistryCreationIsTriedAgainByTheNextRequest) {
