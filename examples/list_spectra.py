@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Example reader of an analysis through libvanteq.so (ctypes) and sqlite3 alone, the
 twin of list_spectra.c: asks for the analysis's cache, takes every spectrum's array ids
-from its Spectra table, reads the arrays through a storage handle and prints the same
-lines, on standard output, as the C program:
+from its Spectra table, reads the arrays through a storage handle, deletes the cache when
+it is a temporary one, and prints the same lines, on standard output, as the C program:
   <id> rt=<seconds> MS<n> <count> profile|lines m/z <first>..<last>
 On a failure it prints the failing step and the library's last error text to standard
 error and exits with status 1.
@@ -71,6 +71,16 @@ def cache_file_name(lib, analysis):
         length = needed  # too short: nothing was written, try again with the length asked for
 
 
+def is_temporary_cache(cache, analysis):
+    """A cache outside the directory of the analysis's main file (the analysis path itself
+    when that is a directory) is a temporary one, made for this program alone."""
+    main_directory = analysis if os.path.isdir(analysis) else os.path.dirname(analysis) or b"."
+    try:
+        return not os.path.samefile(os.path.dirname(cache) or b".", main_directory)
+    except OSError:
+        return False  # never delete a cache that may be the analysis's own
+
+
 def read_mz(lib, storage, mz_id):
     """The count of an m/z array and its first and last value."""
     count = ctypes.c_uint64()
@@ -109,6 +119,15 @@ def spectrum_line(lib, storage, row):
 
 def list_spectra(lib, analysis, out):
     cache = cache_file_name(lib, analysis)
+    try:
+        read_spectra(lib, analysis, cache, out)
+    finally:
+        # The library leaves a temporary cache to the caller that it returned the name to.
+        if is_temporary_cache(cache, analysis):
+            os.remove(cache)
+
+
+def read_spectra(lib, analysis, cache, out):
     shown = cache.decode("utf-8", "replace")
     try:
         # Read-only, as a URI: the name may hold "?" or "#", and may be relative.

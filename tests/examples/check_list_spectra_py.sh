@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the Python twin of the list_spectra example on the synthetic analysis and checks
 # that its standard output equals the C program's (on the run that makes the cache and
-# on one that re-uses it), and that its failures exit with status 1 and the C program's
-# error line. Without python3 the check is skipped (exit status 77) and says so.
+# on one that re-uses it, and with a temporary cache, which it deletes), and that its
+# failures exit with status 1 and the C program's error line. Without python3 the check
+# is skipped (exit status 77) and says so.
 # Arguments: analysis writer, list_spectra, list_spectra.py, libvanteq.so.
 set -euo pipefail
 writer="$1" example="$2" script="$3" library="$4"
@@ -35,6 +36,15 @@ for run in first second; do
   diff "$work/expected" "$work/$run" || fail "$run run's output differs from list_spectra's"
 done
 
+# A directory under the cache's name sends the caches to $TMPDIR; none may stay behind.
+mkdir -p "$work/displaced/analysis.sqlite" "$work/tmp"
+"$writer" "$work/displaced"
+TMPDIR="$work/tmp" py --library "$library" "$work/displaced" >"$work/out" 2>"$work/err" ||
+  { cat "$work/err"; fail "the run with a temporary cache exits non-zero"; }
+diff "$work/expected" "$work/out" || fail "the run with a temporary cache differs from list_spectra's"
+grep -q "Generating new SQLite cache in tmpdir" "$work/err" || { cat "$work/err"; fail "no temporary cache was made"; }
+[ -z "$(ls -A "$work/tmp")" ] || fail "temporary caches left behind: $(ls "$work/tmp")"
+
 # Both programs on an analysis that must fail: status 1, nothing on standard output, and
 # the same error line (the library's own records may come before it on standard error).
 expect_same_failure() {
@@ -50,4 +60,4 @@ expect_same_failure "$work/missing"
 mkdir "$work/uncalibrated"
 "$writer" --uncalibrated "$work/uncalibrated"
 expect_same_failure "$work/uncalibrated"
-echo "list_spectra.py: output and both failures as list_spectra's"
+echo "list_spectra.py: output, temporary caches deleted and both failures as list_spectra's"
