@@ -1,8 +1,11 @@
 /* Example reader of an analysis through libvanteq.so and SQLite alone: asks for the
- * analysis's cache, takes every spectrum's array ids from its Spectra table, and reads
- * the arrays through a storage handle. Prints one line per spectrum:
+ * analysis's cache, takes every spectrum's array ids from its Spectra table, reads
+ * the arrays through a storage handle, and deletes the cache when it is a temporary
+ * one. Prints one line per spectrum:
  *   <id> rt=<seconds> MS<n> <count> profile|lines m/z <first>..<last>
  * Build: cc -std=c99 list_spectra.c $(pkg-config --cflags --libs vanteq sqlite3) */
+#define _POSIX_C_SOURCE 200809L /* stat */
+
 #include <vanteq.h>
 
 #include <sqlite3.h>
@@ -10,6 +13,8 @@
 #include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 
 /* Every export reports a failure as a status of 0; its text waits for this thread. */
 static int fail(const char* what) {
@@ -42,6 +47,42 @@ static char* cacheFileName(const char* analysis) {
             return NULL;
         length = needed; /* too short: nothing was written, try again with the length asked for */
     }
+}
+
+/* The directory part of a path (".", when it has none), in a buffer the caller frees. */
+static char* parentOf(const char* path) {
+    const char* slash = strrchr(path, '/');
+    size_t length = slash == NULL || slash == path ? 1 : (size_t)(slash - path);
+    char* parent = allocate(length + 1, 1);
+    memcpy(parent, slash == NULL ? "." : path, length);
+    parent[length] = '\0';
+    return parent;
+}
+
+/* Whether two paths name different directories; not when either cannot be looked at. */
+static int otherDirectory(const char* a, const char* b) {
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && (sa.st_dev != sb.st_dev || sa.st_ino != sb.st_ino);
+}
+
+/* A cache outside the directory of the analysis's main file (the analysis path itself
+ * when that is a directory) is a temporary one, made for this program alone. */
+static int isTemporaryCache(const char* cache, const char* analysis) {
+    struct stat found;
+    char* cacheDirectory = parentOf(cache);
+    char* mainDirectory = stat(analysis, &found) == 0 && S_ISDIR(found.st_mode) ? NULL : parentOf(analysis);
+    int temporary = otherDirectory(cacheDirectory, mainDirectory != NULL ? mainDirectory : analysis);
+    free(cacheDirectory);
+    free(mainDirectory);
+    return temporary;
+}
+
+/* Frees the cache's name, deleting the cache first when it is a temporary one: the
+ * library leaves such a cache to the caller that it returned the name to. */
+static void releaseCache(char* cache, const char* analysis) {
+    if (isTemporaryCache(cache, analysis))
+        remove(cache);
+    free(cache);
 }
 
 /* What a line shows of a spectrum's arrays. */
@@ -119,7 +160,7 @@ int main(int argc, char** argv) {
         sqlite3_prepare_v2(db, query, -1, &rows, NULL) != SQLITE_OK) {
         fprintf(stderr, "list_spectra: %s: %s\n", cache, db != NULL ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
-        free(cache);
+        releaseCache(cache, argv[1]);
         return 1;
     }
     storage = vanteq_array_open_storage(0, argv[1]);
@@ -134,6 +175,6 @@ int main(int argc, char** argv) {
     vanteq_array_close_storage(storage);
     sqlite3_finalize(rows);
     sqlite3_close(db);
-    free(cache);
+    releaseCache(cache, argv[1]);
     return status;
 }
