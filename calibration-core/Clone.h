@@ -14,6 +14,15 @@ namespace mivo { namespace calibration {
 
 class ICalibrationTransformator;
 
+namespace detail {
+// Compared through references: typeid of a call expression (such as a smart
+// pointer's operator*) would evaluate the call as well.
+template <class T>
+bool sameClass(const ICloneable& copy, const T& source) {
+    return typeid(copy) == typeid(source);
+}
+} // namespace detail
+
 // A copy that does not offer T, or whose class is not the source's (a derived
 // class that inherited its base's Clone and was sliced), means a broken Clone
 // implementation; that is reported as a plain error. An empty source gives an
@@ -25,7 +34,7 @@ boost::shared_ptr<T> Clone(const boost::shared_ptr<T>& source) {
         return boost::shared_ptr<T>();
     const boost::shared_ptr<ICloneable> copy = keepAlive->Clone();
     boost::shared_ptr<T> result = boost::dynamic_pointer_cast<T>(copy);
-    if (!result || typeid(*copy) != typeid(*keepAlive))
+    if (!result || !detail::sameClass(*copy, *keepAlive))
         throw std::runtime_error("Error while cloning an object. It is not of type ICloneable. This means "
                                  "there's an error in an object's Clone() implementation.");
     return result;

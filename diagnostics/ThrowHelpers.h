@@ -23,9 +23,18 @@ template <class E>
     throw boost::enable_current_exception(wrapped);
 }
 
+// The same for a site that has its exception at hand already: the trace is
+// captured here, so its frames begin with this helper and then the site.
+template <class E>
+[[noreturn]] __attribute__((noinline)) void throwWithLocation(const E& e, const char* function, const char* file,
+                                                              int line) {
+    const StackTrace trace;
+    throwWithStackTrace(e, function, file, line, trace);
+}
+
 // The location-only form used by the support libraries: function, file and line, no trace.
 template <class E>
-[[noreturn]] void throwWithLocation(const E& e, const char* function, const char* file, int line) {
+[[noreturn]] void throwLocatedWithoutTrace(const E& e, const char* function, const char* file, int line) {
     auto wrapped = boost::enable_error_info(e);
     wrapped << boost::throw_function(function) << boost::throw_file(file) << boost::throw_line(line);
     throw boost::enable_current_exception(wrapped);
@@ -41,6 +50,10 @@ template <class E>
                                           mivo_diag_trace_);                                       \
     } while (false)
 
+// Product code whose site has its exception at hand: the trace is taken by the helper.
+#define MIVO_THROW_WITH_LOCATION(...)                                                              \
+    ::mivo::diag::throwWithLocation((__VA_ARGS__), BOOST_CURRENT_FUNCTION, __FILE__, __LINE__)
+
 // Support libraries: function, file and line only.
 #define MIVO_THROW_LOCATED(...)                                                                    \
-    ::mivo::diag::throwWithLocation((__VA_ARGS__), BOOST_CURRENT_FUNCTION, __FILE__, __LINE__)
+    ::mivo::diag::throwLocatedWithoutTrace((__VA_ARGS__), BOOST_CURRENT_FUNCTION, __FILE__, __LINE__)

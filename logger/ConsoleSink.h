@@ -53,7 +53,8 @@ public:
     void write(const LogEvent& event) override;
 
 private:
-    boost::mutex* consoleMutex_;
+    // Kept like the other console-type sinks' lock, but never taken: the channel needs none.
+    [[maybe_unused]] boost::mutex* consoleMutex_;
 };
 
 }}} // namespace mivo::logging::impl

@@ -206,11 +206,19 @@ LoggerSettings::LoggerSettings(boost::mutex* consoleMutex, const pt::ptree& docu
     Impl::try_parse_configuration(*this, document);
 }
 
-pt::ptree LoggerSettings::Impl::find_configuration() {
-    if (void* function = sys::findHostExport("mivo_logging_get_logconf"))
+pt::ptree LoggerSettings::Impl::find_configuration() { return find_configuration(sys::HostExports()); }
+
+pt::ptree LoggerSettings::Impl::find_configuration(const sys::HostExports& host) {
+    if (!host.hasHandle()) {
+        MIVO_CONFIG_REPORT(StatusLevel::ERROR, "Could not acquire handle to executable\n");
+        MIVO_CONFIG_REPORT(StatusLevel::ERROR,
+                           "self_loader could not be initialized. Any attempts to load the initializer functions "
+                           "\"mivo_logging_get_logconf\" or \"mivo_logging_get_logconf_path\" will fail\n");
+    }
+    if (void* function = host.find("mivo_logging_get_logconf"))
         if (auto document = try_safe_conf_xml_load(function))
             return *document;
-    if (void* function = sys::findHostExport("mivo_logging_get_logconf_path"))
+    if (void* function = host.find("mivo_logging_get_logconf_path"))
         if (auto document = try_safe_conf_path_load(function))
             return *document;
     const boost::filesystem::path executable = sys::executablePath();

@@ -16,6 +16,10 @@
 #include <string>
 #include <vector>
 
+namespace mivo { namespace sys {
+class HostExports;
+}} // namespace mivo::sys
+
 namespace mivo { namespace logging { namespace impl {
 
 // One <logger> element.
@@ -64,6 +68,8 @@ private:
 class LoggerSettings::Impl {
 public:
     static boost::property_tree::ptree find_configuration();
+    // The same over the given view of the host's exports.
+    static boost::property_tree::ptree find_configuration(const sys::HostExports& host);
     // The host's function that writes the document text, resp. a file path (UTF-8).
     static boost::optional<boost::property_tree::ptree> try_safe_conf_xml_load(void* function);
     static boost::optional<boost::property_tree::ptree> try_safe_conf_path_load(void* function);

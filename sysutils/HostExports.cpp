@@ -29,21 +29,28 @@ int checkMainImage(struct dl_phdr_info* info, std::size_t, void* data) {
     return 1; // the first object reported is the main program: stop after it
 }
 
+void* openMainProgram() { return ::dlopen(nullptr, RTLD_LAZY); }
+
 } // namespace
 
-void* findHostExport(const char* name) {
-    if (name == nullptr)
+HostExports::HostExports(HandleSource source) : handle_((source != nullptr ? source : &openMainProgram)()) {}
+
+HostExports::~HostExports() {
+    if (handle_ != nullptr)
+        ::dlclose(handle_);
+}
+
+void* HostExports::find(const char* name) const {
+    if (handle_ == nullptr || name == nullptr)
         return nullptr;
-    void* self = ::dlopen(nullptr, RTLD_LAZY);
-    if (self == nullptr)
-        return nullptr;
-    void* symbol = ::dlsym(self, name);
-    ::dlclose(self);
+    void* symbol = ::dlsym(handle_, name);
     if (symbol == nullptr)
         return nullptr;
     ImageQuery query{reinterpret_cast<std::uintptr_t>(symbol), false};
     ::dl_iterate_phdr(&checkMainImage, &query);
     return query.inMainImage ? symbol : nullptr;
 }
+
+void* findHostExport(const char* name) { return HostExports().find(name); }
 
 }} // namespace mivo::sys

@@ -119,14 +119,6 @@ void ReadBlock(CalibBlobReadAccess& access, HPCCalibrationBlock& block) {
     ReadDoubleArray(access, start, static_cast<std::uint32_t>(H::SIZE), block.head.u16(H::COUNT), block.coefficients);
 }
 
-void ReadBlock(CalibBlobReadAccess& access, TelmCalibrationBlock& block) {
-    typedef TelmCalibrationBlock::Head H;
-    const std::int64_t start = access.GetSize();
-    ReadBlock(access, block.head);
-    ReadDoubleArray(access, start, block.head.u32(H::COEFFICIENTS_OFFSET), block.head.u16(H::COEFFICIENTS_COUNT),
-                    block.coefficients);
-}
-
 void ReadBlock(CalibBlobReadAccess& access, CCalibPolynomial& record) {
     typedef CCalibPolynomial::Head H;
     const std::int64_t start = access.GetSize();

@@ -172,7 +172,8 @@ struct HPCCalibrationBlock {
 };
 
 // Blob type 7, the first-generation TOF/TOF block: the TOF record (time delay
-// and time base only), the polynomial's numbers, then the TELM coefficients.
+// and time base only), the polynomial's numbers, then the TELM coefficients;
+// read by CalibrationTransformatorFactorySerialization::DeserializeBlobTelm.
 struct TelmCalibrationBlock {
     struct Head : PackedBlock<104>, TOFFields {
         enum : std::size_t {
@@ -271,7 +272,6 @@ void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationBlock& block)
 void ReadBlock(CalibBlobReadAccess& access, Tof2TempCorrCalibrationRefBlock& block);
 void ReadBlock(CalibBlobReadAccess& access, PSDCalibrationBlock& block);
 void ReadBlock(CalibBlobReadAccess& access, HPCCalibrationBlock& block);
-void ReadBlock(CalibBlobReadAccess& access, TelmCalibrationBlock& block);
 // A record at the cursor; the cursor ends behind what was read last.
 void ReadBlock(CalibBlobReadAccess& access, CCalibPolynomial& record);
 // The global record is always read (at block start + its offset), the parent

@@ -54,7 +54,7 @@ const BlobType kBlobTypes[] = {
     {3, false, &readAndMap<CAL::TOFCORRCalibrationBlock>},
     {4, true, &readAndMap<CAL::TOFCalibrationRefBlock>},
     {6, false, &readAndMap<CAL::PSDCalibrationBlock>},
-    {7, false, &readAndMap<CAL::TelmCalibrationBlock>},
+    {7, false, &CalibrationTransformatorFactorySerialization::DeserializeBlobTelm},
     {8, false, &readAndMap<CAL::Telm2CalibrationBlock>},
     {9, false, &readAndMap<CAL::TOF2CalibrationBlock>},
     {10, false, &readAndMap<CAL::Tof2TempCorrCalibrationBlock>},
@@ -186,6 +186,21 @@ boost::shared_ptr<ICloneable> CalibrationTransformatorFactorySerialization::Clon
 // ---- reading ----
 
 ICalibrationTransformatorPtr
+CalibrationTransformatorFactorySerialization::DeserializeBlobTelm(ReadAccess& access,
+                                                                  const ICalibrationTransformatorFactoryPtr& factory) {
+    typedef CAL::TelmCalibrationBlock::Head H;
+    CAL::TelmCalibrationBlock block;
+    const std::int64_t start = access.GetSize();
+    CAL::ReadBlock(access, block.head);
+    // Some writers leave the offset 0 with the coefficients right behind the
+    // fixed part; a count the blob cannot back fails like any short read.
+    const std::uint32_t offset = block.head.u32(H::COEFFICIENTS_OFFSET);
+    CAL::ReadDoubleArray(access, start, offset != 0 ? offset : static_cast<std::uint32_t>(H::SIZE),
+                         block.head.u16(H::COEFFICIENTS_COUNT), block.coefficients);
+    return CCOConversionUtil::MapZOR2CCO(block, factory);
+}
+
+ICalibrationTransformatorPtr
 CalibrationTransformatorFactorySerialization::DeserializeFromBlob(const std::vector<unsigned char>& blob) const {
     if (blob.empty())
         return ICalibrationTransformatorPtr();
@@ -304,18 +319,16 @@ void CalibrationTransformatorFactorySerialization::SerializeRefToBlob(
 
 wyrlegacy::ICalibSerialization*
 CalibrationTransformatorFactorySerialization::CreateFromString(const std::string& text) {
-    const ICalibrationTransformatorPtr transformator = DeserializeFromString(text);
-    wyrlegacy::ICalibSerialization* legacy = dynamic_cast<wyrlegacy::ICalibSerialization*>(transformator.get());
-    if (legacy) {
-        std::lock_guard<std::mutex> lock(m_handedOutMutex);
-        m_handedOut[legacy] = transformator;
-    }
-    return legacy;
+    return handOut(DeserializeFromString(text));
 }
 
 wyrlegacy::ICalibSerialization*
 CalibrationTransformatorFactorySerialization::CreateFromBlob(const std::vector<unsigned char>& blob) {
-    const ICalibrationTransformatorPtr transformator = DeserializeFromBlob(blob);
+    return handOut(DeserializeFromBlob(blob));
+}
+
+wyrlegacy::ICalibSerialization*
+CalibrationTransformatorFactorySerialization::handOut(const ICalibrationTransformatorPtr& transformator) {
     wyrlegacy::ICalibSerialization* legacy = dynamic_cast<wyrlegacy::ICalibSerialization*>(transformator.get());
     if (legacy) {
         std::lock_guard<std::mutex> lock(m_handedOutMutex);

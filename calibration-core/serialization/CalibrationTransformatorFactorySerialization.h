@@ -40,6 +40,12 @@ public:
     // The data section of a strategy, after the text's header and HPC block.
     ICalibrationTransformatorPtr DeserializeFromString(std::istringstream& is, int strategy) const;
 
+    // The TOF/TOF block of blob type 7 at the cursor: its fixed part, then the
+    // coefficients at the stored offset, or right behind the fixed part when the
+    // offset is 0 and the count is not.
+    static ICalibrationTransformatorPtr DeserializeBlobTelm(wyrlegacy::CALIBRATION::CalibBlobReadAccess& access,
+                                                            const ICalibrationTransformatorFactoryPtr& factory);
+
     wyrlegacy::ICalibSerialization* CreateFromString(const std::string& text) override;
     wyrlegacy::ICalibSerialization* CreateFromBlob(const std::vector<unsigned char>& blob) override;
     void Release(wyrlegacy::ICalibSerialization* object) override;
@@ -75,6 +81,9 @@ private:
                                                            const std::vector<double>& coefficients, double c0,
                                                            double c2, double minMass, double maxMass, bool active);
     static ICalibrationTransformatorPtr createIndexBoundsChecker(double first, double last);
+
+    // Keeps the transformator alive behind its legacy face until Release.
+    wyrlegacy::ICalibSerialization* handOut(const ICalibrationTransformatorPtr& transformator);
 
     ICalibrationTransformatorFactoryPtr m_factory;
     // Objects handed out as raw pointers, kept alive until released.

@@ -5,7 +5,7 @@
 
 #include "calibration-core/legacycalibration/CalibrationBlocks.h"
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
-#include "calibration-core/transformation/decorators/CalibrationTransformatorIndexBoundsChecker.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 
@@ -36,10 +36,10 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::creat
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactorySerialization::createIndexBoundsChecker(double first,
                                                                                                    double last) {
-    const auto checker = boost::make_shared<CalibrationTransformatorIndexBoundsChecker>();
+    const ICalibrationTransformatorIndexBoundsCheckerPtr checker = createDefaultIndexBoundsChecker();
     checker->SetMinIndex(first);
     checker->SetMaxIndex(last);
-    return checker;
+    return boost::dynamic_pointer_cast<ICalibrationTransformator>(checker);
 }
 
 }}} // namespace mivo::calibration::Transformation

@@ -7,9 +7,9 @@
 #include "calibration-core/constants/ICalibrationSerializationConstants.h"
 #include "calibration-core/serialization/NumberText.h"
 #include "calibration-core/serialization/VectorSerialization.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
 #include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
-#include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -208,7 +208,7 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringPSD(std::istr
         MIVO_THROW(std::invalid_argument(reader + "psd classic mode is no longer supported."));
     if (mode != 2)
         MIVO_THROW(std::invalid_argument(reader + "Invalid calibration serialization: Unknown psd type."));
-    const ICalibrationPolynomialPtr polynomial = boost::make_shared<CalibrationPolynomialPSDFAST>(
+    const ICalibrationPolynomialPtr polynomial = createPolynomialPSDFAST(
         vectors[2], vectors[3], numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], numbers[5]);
     return m_factory->createTransformator(base->GetFunctionalConstants(), base->GetPhysicalConstants(), polynomial);
 }
@@ -290,7 +290,7 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringLinear(std::i
     const ICalibrationConstantsPhysicalPtr physical = createConstantsPhysicalLinear();
     const ICalibrationConstantsFunctionalPtr functional = createConstantsFunctionalLinear();
     readConstantsPair(restOfLine(is), physical, functional);
-    return boost::make_shared<CalibrationTransformatorLinear>(functional, physical);
+    return createTransformatorLinear(functional, physical);
 }
 
 }}} // namespace mivo::calibration::Transformation

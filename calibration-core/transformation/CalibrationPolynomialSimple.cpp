@@ -4,6 +4,7 @@
 #include "calibration-core/constants/ConstantsEquality.h"
 #include "calibration-core/serialization/NumberText.h"
 #include "calibration-core/serialization/VectorSerialization.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -88,7 +89,7 @@ ICalibrationPolynomialSimplePtr DeserializePolynomialSimple(std::istringstream& 
     double maxArg = 0.0;
     if (!readDoubleToken(is, parentMass) || !readDoubleToken(is, minArg) || !readDoubleToken(is, maxArg))
         refusePolynomialText();
-    return boost::make_shared<CalibrationPolynomialSimple>(coefficients, parentMass, minArg, maxArg);
+    return createPolynomialSimple(coefficients, parentMass, minArg, maxArg);
 }
 
 }}} // namespace mivo::calibration::Transformation

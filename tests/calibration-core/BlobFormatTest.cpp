@@ -277,6 +277,19 @@ TEST_F(BlobFormatTest, LegacyFacesHandOutObjectsThatLiveUntilReleased) {
     serializer.ReleaseRefCalibKey(nullptr);
 }
 
+TEST_F(BlobFormatTest, ClonedSerializerReadsThroughTheSameFactory) {
+    Bytes blob;
+    serializer.SerializeToBlob(defaultTOF(), blob);
+    const auto clone =
+        boost::dynamic_pointer_cast<CalibrationTransformatorFactorySerialization>(serializer.Clone());
+    ASSERT_TRUE(clone);
+    EXPECT_NE(&serializer, clone.get());
+    ASSERT_TRUE(clone->DeserializeFromBlob(blob));
+    EXPECT_EQ(1, factory->choices);
+    ASSERT_TRUE(serializer.DeserializeFromBlob(blob));
+    EXPECT_EQ(2, factory->choices);
+}
+
 // Offsets and counts of damaged array blocks: each gives the read error or a
 // "data invalid" error, never a read outside the blob or a huge allocation.
 TEST_F(BlobFormatTest, HostileOffsetsCountsAndSizesAreRefused) {

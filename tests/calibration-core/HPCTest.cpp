@@ -9,11 +9,15 @@
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
 
+#include "diagnostics/StackTrace.h"
+
+#include <boost/exception/get_error_info.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/smart_ptr/bad_weak_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -116,6 +120,7 @@ TEST(CalibrationTransformatorHPCTest, MassesThatCannotBeInvertedRaiseInsteadOfGi
         ADD_FAILURE() << "no refusal";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ("hpc polynomial could not be inverted in a unique way", e.what());
+        EXPECT_NE(nullptr, boost::get_error_info<mivo::diag::StackTraceInfo>(dynamic_cast<const boost::exception&>(e)));
     }
     std::vector<double> masses(300, 150.0);
     masses[123] = nan;
@@ -124,6 +129,47 @@ TEST(CalibrationTransformatorHPCTest, MassesThatCannotBeInvertedRaiseInsteadOfGi
         ADD_FAILURE() << "no refusal";
     } catch (const std::logic_error& e) {
         EXPECT_STREQ("a transformation failed, most likely due to bad calibration constants", e.what());
+    }
+}
+
+// The correction itself does not fail on any number: a stand-in refuses one, so
+// that every batch form shows the failure it reports after its parallel loop.
+class RefusingHPC : public tr::CalibrationTransformatorHPC {
+public:
+    static constexpr double kRefused = 123.0;
+    using tr::CalibrationTransformatorHPC::CalibrationTransformatorHPC;
+    double PreciseMassToMass(double p) const override {
+        return p == kRefused ? throw std::runtime_error("refused") : tr::CalibrationTransformatorHPC::PreciseMassToMass(p);
+    }
+    double MassToPreciseMass(double m) const override {
+        return m == kRefused ? throw std::runtime_error("refused") : tr::CalibrationTransformatorHPC::MassToPreciseMass(m);
+    }
+};
+
+TEST(CalibrationTransformatorHPCTest, EachBatchFormReportsItsFailureOnceWithTheTraceAttached) {
+    const RefusingHPC hpc(AffineTransformator::make(), polynomial({2.0, 0.001}));
+    std::vector<double> values(300, 150.0);
+    values[77] = RefusingHPC::kRefused;
+    const std::string forward = "HPC transformation failed, most likely due to bad calibration constants";
+    const std::string other = "a transformation failed, most likely due to bad calibration constants";
+    const struct {
+        std::function<void()> batch;
+        std::string message;
+    } cases[] = {
+        {[&] { std::vector<double> out; hpc.PreciseMassesToMasses(values, out); }, forward},
+        {[&] { std::vector<double> out; hpc.MassesToPreciseMasses(values, out); }, other},
+        {[&] { std::vector<double> v(values); hpc.PreciseMassesToMasses(v); }, other},
+        {[&] { std::vector<double> v(values); hpc.MassesToPreciseMasses(v); }, other},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.batch();
+            ADD_FAILURE() << "no refusal: " << c.message;
+        } catch (const std::logic_error& e) {
+            EXPECT_EQ(c.message, e.what());
+            EXPECT_NE(nullptr, boost::get_error_info<mivo::diag::StackTraceInfo>(dynamic_cast<const boost::exception&>(e)))
+                << c.message;
+        }
     }
 }
 

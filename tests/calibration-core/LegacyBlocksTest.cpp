@@ -38,11 +38,16 @@ TEST(CalibBlobReadAccessTest, ReadsUpToTheEndAndNotOneByteMore) {
     const std::vector<unsigned char> bytes = {1, 2, 3, 4};
     CAL::CalibBlobReadAccess access(bytes.data(), bytes.data(), bytes.data() + bytes.size());
     unsigned char out[8] = {};
-    ASSERT_TRUE(access.Read(out, 4));
+    EXPECT_EQ(bytes.data(), access.GetPosition());
+    ASSERT_TRUE(access.Read(out, 3));
+    EXPECT_EQ(bytes.data() + 3, access.GetPosition());
+    ASSERT_TRUE(access.Read(out, 1));
     EXPECT_EQ(4, access.GetSize());
+    EXPECT_EQ(bytes.data() + 4, access.GetPosition());
     EXPECT_TRUE(access.AtEnd());
     EXPECT_FALSE(access.Read(out, 1));
     EXPECT_EQ(4, access.GetSize());
+    EXPECT_EQ(bytes.data() + 4, access.GetPosition());
 
     access.Seek(1);
     EXPECT_FALSE(access.Read(out, 4));
@@ -60,6 +65,7 @@ TEST(CalibBlobReadAccessTest, PositionsOutsideTheBlobRefuseEveryRead) {
         EXPECT_FALSE(access.Read(out, 1)) << position;
         EXPECT_EQ(0u, access.GetRemaining()) << position;
         EXPECT_FALSE(access.AtEnd()) << position;
+        EXPECT_EQ(nullptr, access.GetPosition()) << position;
     }
     access.Seek(16);
     EXPECT_TRUE(access.AtEnd());

@@ -4,6 +4,7 @@
 #include "LegacyBlockReads.h"
 #include "tests/support/ErrorText.h"
 
+#include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
@@ -120,20 +121,39 @@ TEST(TelmSerializationTest, BlobReadersTakeZeroedTimeFieldsAndRefuseCountsTheBlo
     const tr::CalibrationTransformatorFactorySerialization serializer;
     std::vector<unsigned char> blob;
     serializer.SerializeToBlob(telm1(), blob);
-    // Zeros instead of 0, 1, 0 in the TOF record's coefficient fields still read.
-    std::fill(blob.begin() + 4 + 16, blob.begin() + 4 + 40, 0);
-    ASSERT_TRUE(serializer.DeserializeFromBlob(blob));
-    // An array offset of 0 reads no coefficients even with a count.
-    std::vector<unsigned char> noOffset(blob.begin(), blob.begin() + 4 + 104);
+    // The 0, 1, 0 written in the TOF record's coefficient fields give a finite
+    // TOF base; zeros there still read, into one with an infinite c1.
+    const auto c1Of = [](const cal::ICalibrationTransformatorPtr& t) {
+        return boost::dynamic_pointer_cast<cal::ICalibrationConstantsFunctionalComputationLinear>(
+                   t->GetFunctionalConstants())
+            ->GetC1();
+    };
+    EXPECT_EQ(1e12, c1Of(serializer.DeserializeFromBlob(blob)));
+    std::vector<unsigned char> zeroed(blob);
+    std::fill(zeroed.begin() + 4 + 16, zeroed.begin() + 4 + 40, 0);
+    const auto fromZeros = serializer.DeserializeFromBlob(zeroed);
+    ASSERT_TRUE(fromZeros);
+    EXPECT_FALSE(std::isfinite(c1Of(fromZeros)));
+    const std::string shortRead =
+        "ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false: CWYRBaseException::READ_NUMBER_OF_BYTES";
+    // An array offset of 0 with a count: the coefficients right behind the fixed
+    // part; a count they cannot back is refused, and a count of 0 reads none.
+    std::vector<unsigned char> noOffset(blob);
     std::fill(noOffset.begin() + 4 + 98, noOffset.begin() + 4 + 102, 0);
-    const auto none = serializer.DeserializeFromBlob(noOffset);
+    const auto behind = serializer.DeserializeFromBlob(noOffset);
+    ASSERT_TRUE(behind);
+    EXPECT_EQ((std::vector<double>{1, 2, 0.5}),
+              boost::dynamic_pointer_cast<cal::ICalibrationPolynomialTELM1>(polynomialOf(behind))->GetTelmCoefficients());
+    const std::vector<unsigned char> cutNoOffset(noOffset.begin(), noOffset.begin() + 4 + 104 + 16);
+    EXPECT_EQ(shortRead, errorTextOf<std::runtime_error>([&] { serializer.DeserializeFromBlob(cutNoOffset); }));
+    std::vector<unsigned char> noArray(noOffset.begin(), noOffset.begin() + 4 + 104);
+    noArray[4 + 102] = 0;
+    const auto none = serializer.DeserializeFromBlob(noArray);
     ASSERT_TRUE(none);
     EXPECT_TRUE(boost::dynamic_pointer_cast<cal::ICalibrationPolynomialTELM1>(polynomialOf(none))
                     ->GetTelmCoefficients()
                     .empty());
 
-    const std::string shortRead =
-        "ReadAndThrow: fileAccess.Read(pBuffer, Bytes) is false: CWYRBaseException::READ_NUMBER_OF_BYTES";
     std::vector<unsigned char> two;
     serializer.SerializeToBlob(telm2(), two);
     std::vector<unsigned char> huge(two);

@@ -258,6 +258,20 @@ TEST(CalibrationTransformatorTELM2Test, GlobalPolynomialInUseOnlyWhenNotTheIdent
     EXPECT_NEAR(899, shifted->RawToMass(70), 1e-6);
 }
 
+// G(m) = 2 m sampled on [0, 100) gives a window of 4 * 90; the corrected mass
+// of 900 (450) lies outside 900 +- 360, so the search cannot succeed.
+TEST(CalibrationTransformatorTELM2Test, CorrectedMassOutsideTheWindowIsAnErrorNotTheLastIterate) {
+    const auto p = telm2Polynomial();
+    p->SetGlobalPolynomial(boost::make_shared<tr::CalibrationPolynomialSimple>(std::vector<double>{0, 2}, 1000, 0, 100));
+    const auto t = boost::make_shared<tr::CalibrationTransformatorTELM2>(p, tofModel());
+    ASSERT_DOUBLE_EQ(360, t->GetGlobalWindow());
+    EXPECT_NEAR(900, t->RawToMass(70), 1e-9);
+    t->SetCalibMode(1);
+    EXPECT_NEAR(50, t->RawToMass(30), 1e-6);
+    EXPECT_EQ("Telm2 RawToMass: unable to invert the global polynomial.",
+              errorTextOf<std::runtime_error>([&] { t->RawToMass(70); }));
+}
+
 TEST(CalibrationTransformatorTELM2Test, WithoutCoefficientsTheModelIsRefused) {
     const auto p = telm2Polynomial();
     p->SetParentPolynomials({});

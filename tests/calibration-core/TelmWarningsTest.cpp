@@ -70,4 +70,28 @@ TEST(TelmWarnings, ModelWarnsOnIndexBoundsFunctionalConstantsAndCalibMode) {
                                                    "dedicated functional-constants object.\n"));
 }
 
+// T(w) = 10 + 2 w - 0.05 w^2 rises at the middle of [1, 30] but turns at w = 20.
+TEST(TelmWarnings, TimePolynomialTurningInsideItsRangeIsBuiltWithAWarning) {
+    const ICalibrationTransformatorPtr tof = boost::make_shared<tr::CalibrationTransformatorTOFLinear>(
+        test::tof1(0, 1e6, 0), test::tofPhysical());
+    const std::string warning = kWarn + "Polynomial has local extrema inside boundaries.\n";
+    const struct {
+        std::vector<double> time;
+        bool warns;
+        double timeOf100;  // T(10)
+    } cases[] = {{{10, 2, -0.05}, true, 25}, {{10, 2}, false, 30}};
+    for (const auto& c : cases) {
+        const auto p = boost::make_shared<tr::CalibrationPolynomialTELM2>();
+        p->SetParentPolynomials({simple(c.time, 1000, 1, 30)});
+        p->SetGlobalPolynomial(simple({0, 1}, 1000, 0, 5000));
+        p->SetMeasuredParentMass(1000);
+        p->SetIgnoreIndexBounds(true);
+        test::CapturedOutput out(1);
+        const auto t = boost::make_shared<tr::CalibrationTransformatorTELM2>(p, tof);
+        const std::string text = out.finish();
+        EXPECT_EQ(c.warns, text.find(warning) != std::string::npos) << text;
+        EXPECT_NEAR(c.timeOf100, t->MassToRaw(100), 1e-9);
+    }
+}
+
 }}} // namespace mivo::calibration

@@ -53,6 +53,21 @@ TEST_F(TextFormatTest, DefaultTOFTextIsWrittenByteForByteAndReadsBack) {
     EXPECT_EQ(0.0, back->GetIndexOffset());
 }
 
+TEST_F(TextFormatTest, LegacyFaceHandsOutTheModelOfATextUntilReleased) {
+    std::string text;
+    serializer.SerializeToString(defaultTOF(), text);
+    mivo::wyrlegacy::ICalibSerialization* legacy = serializer.CreateFromString(text);
+    ASSERT_NE(nullptr, legacy);
+    EXPECT_EQ(1, factory->choices);
+    std::string again;
+    legacy->SerializeToString(again);
+    EXPECT_EQ(text, again);
+    serializer.Release(legacy);
+    EXPECT_EQ(std::string("mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization::"
+                          "GetStringVersionNumberOfStringPrefix: Version id not supported."),
+              mivo::test::errorTextOf<std::exception>([&] { serializer.CreateFromString("V9.0CCalibrator 1 1"); }));
+}
+
 TEST_F(TextFormatTest, IndexOffsetIsRoundedByAddingOneHalfAndTruncating) {
     const struct {
         double offset;

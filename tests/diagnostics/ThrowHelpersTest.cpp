@@ -23,6 +23,10 @@ __attribute__((noinline)) void raiseLocated() {
     MIVO_THROW_LOCATED(std::logic_error("support failure"));
 }
 
+__attribute__((noinline)) void raiseWithLocation() {
+    MIVO_THROW_WITH_LOCATION(std::logic_error("hpc polynomial could not be inverted in a unique way"));
+}
+
 template <int N>
 __attribute__((noinline)) void raiseFromThread() {
     MIVO_THROW(std::runtime_error("thread " + std::to_string(N)));
@@ -114,6 +118,21 @@ TEST(ThrowHelpers, LocatedFormCarriesNoTrace) {
         const boost::exception& be = dynamic_cast<const boost::exception&>(e);
         EXPECT_NE(nullptr, boost::get_error_info<boost::throw_line>(be));
         EXPECT_EQ(nullptr, boost::get_error_info<mivo::diag::StackTraceInfo>(be));
+    }
+}
+
+TEST(ThrowHelpers, WithLocationFormCarriesLocationAndTheTraceOfTheSite) {
+    try {
+        raiseWithLocation();
+        FAIL() << "no throw";
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ("hpc polynomial could not be inverted in a unique way", e.what());
+        const boost::exception& be = dynamic_cast<const boost::exception&>(e);
+        const char* const* function = boost::get_error_info<boost::throw_function>(be);
+        ASSERT_NE(nullptr, function);
+        EXPECT_NE(std::string::npos, std::string(*function).find("raiseWithLocation"));
+        EXPECT_NE(nullptr, boost::get_error_info<boost::throw_line>(be));
+        EXPECT_TRUE(traceMentions(be, "raiseWithLocation"));
     }
 }
 

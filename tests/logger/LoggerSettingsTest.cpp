@@ -4,6 +4,7 @@
 
 #include "logger/AsyncSink.h"
 #include "logger/ConsoleSink.h"
+#include "sysutils/HostExports.h"
 #include "tests/support/CapturedOutput.h"
 #include "tests/support/TempDir.h"
 
@@ -150,6 +151,29 @@ TEST(LoggerSettings, MalformedXmlIsReportedAndYieldsNothing) {
     CapturedOutput err2(STDERR_FILENO);
     impl::LoggerSettings::Impl::try_safe_load_xml(again);
     EXPECT_THAT(err2.finish(), testing::HasSubstr("] - mivo-logconf configuration could not be parsed:\n"));
+}
+
+TEST(LoggerSettings, ExecutableHandleRefusedByThePlatformIsReportedAndTheLookupGoesOn) {
+    struct Case {
+        mivo::sys::HostExports::HandleSource source;
+        const char* expected;
+    } cases[] = {
+        {[]() -> void* { return nullptr; },
+         ">>>>>>>>\\|- ERROR in \\[mivo-logconf:logger_config:[0-9]+\\] - Could not acquire handle to executable\n"
+         ">>>>>>>>\\|- ERROR in \\[mivo-logconf:logger_config:[0-9]+\\] - self_loader could not be initialized. "
+         "Any attempts to load the initializer functions \"mivo_logging_get_logconf\" or "
+         "\"mivo_logging_get_logconf_path\" will fail\n"},
+        {nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        const mivo::sys::HostExports host(c.source);
+        CapturedOutput err(STDERR_FILENO);
+        const boost::property_tree::ptree found = impl::LoggerSettings::Impl::find_configuration(host);
+        EXPECT_THAT(err.finish(), testing::MatchesRegex(c.expected));
+        // No export and no file beside this program: the built-in default.
+        std::istringstream in(impl::LoggerSettings::Impl::defaultDocument());
+        EXPECT_EQ(*impl::LoggerSettings::Impl::try_safe_load_xml(in), found);
+    }
 }
 
 TEST(LoggerSettings, NearestConfiguredAncestorGivesLevelAndSinks) {

@@ -16,3 +16,12 @@ TEST(HostExports, FindsAnExportOfTheMainProgramOnly) {
     EXPECT_EQ(nullptr, mivo::sys::findHostExport("malloc"));
     EXPECT_EQ(nullptr, mivo::sys::findHostExport(nullptr));
 }
+
+TEST(HostExports, RefusedExecutableHandleFindsNothing) {
+    const mivo::sys::HostExports refused([]() -> void* { return nullptr; });
+    EXPECT_FALSE(refused.hasHandle());
+    EXPECT_EQ(nullptr, refused.find("mivo_test_host_export"));
+    const mivo::sys::HostExports platform;
+    EXPECT_TRUE(platform.hasHandle());
+    EXPECT_NE(nullptr, platform.find("mivo_test_host_export"));
+}

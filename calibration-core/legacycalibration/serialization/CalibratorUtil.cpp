@@ -15,6 +15,12 @@ std::uint64_t CalibBlobReadAccess::GetRemaining() const {
     return m_length - static_cast<std::uint64_t>(m_position);
 }
 
+const unsigned char* CalibBlobReadAccess::GetPosition() const {
+    if (m_position < 0 || static_cast<std::uint64_t>(m_position) > m_length)
+        return nullptr;
+    return m_begin + m_position;
+}
+
 bool CalibBlobReadAccess::Read(void* destination, std::int64_t n) {
     if (n < 0 || m_position < 0 || static_cast<std::uint64_t>(m_position) > m_length)
         return false;

@@ -25,6 +25,9 @@ public:
     void Seek(std::int64_t position);
     // Bytes before the cursor: the start of the block read next.
     std::int64_t GetSize() const { return m_position; }
+    // The cursor, for a reader that goes on behind the block just read; null
+    // when a damaged offset has moved it outside [begin, end].
+    const unsigned char* GetPosition() const;
     // Bytes from the cursor to the end; 0 when the cursor stands outside the blob.
     std::uint64_t GetRemaining() const;
     // Exactly at the end: a cursor moved past the end or before the start is not.

@@ -5,14 +5,14 @@
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/NumberText.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
-#include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
-#include "calibration-core/transformation/psd/CalibrationTransformatorPSD.h"
+#include "calibration-core/transformation/psd/ICalibrationTransformatorPSD.h"
 #include "diagnostics/ThrowHelpers.h"
 #include "logger/LogRecord.h"
 #include "logger/Logger.h"
@@ -431,6 +431,9 @@ void CCOConversionUtil::MapTOFPhysicalConstants2ZOR(const ICalibrationConstantsP
         invalid("Physical constants not of type ICalibrationConstantsPhysicalTOF.");
     block.setF64(TOFCalibrationBlock::TIME_DELAY, tof->GetTimeDelay());
     block.setF64(TOFCalibrationBlock::TIME_BASE, tof->GetTimeBase());
+    // Not zeros: a stored c1 of 1 reads back as a finite TOF model (the models
+    // compute with 1e12 over the stored c1), where 0 would give an infinite one.
+    // Readers take zeros as well.
     block.setF64(TOFCalibrationBlock::C0, 0.0);
     block.setF64(TOFCalibrationBlock::C1, 1.0);
     block.setF64(TOFCalibrationBlock::C2, 0.0);
@@ -460,16 +463,18 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const PSDCalibrationB
     if (mode == 1)
         MIVO_THROW(std::runtime_error("CCOConversionUtil::MapZOR2CCO: classic psd mode (mode 1) is not supported any more."));
     if (mode == 2) {
-        polynomial = boost::make_shared<Transformation::CalibrationPolynomialPSDFAST>(
+        polynomial = createPolynomialPSDFAST(
             block.spc, block.ocp, block.head.f64(H::U_REF_FULL), block.head.f64(H::U_SEGMENT),
             block.head.f64(H::PARENT_MASS), block.head.f64(H::CALIBRATION_MASS),
             static_cast<double>(block.head.i32(H::MIN_ARG)), static_cast<double>(block.head.i32(H::MAX_ARG)));
-    } else {
+    } else if (mode == 0) {
+        // A library must not write to its host's standard output: the warning
+        // about mode 0 is a WARN record instead. Modes 3 and above give the same
+        // transparent decorator without a word, as they always have.
         const logging::Logger logger = logging::Logger::getLogger("mivo.calibration_core.CCOConversionUtil");
-        logging::LogRecord(logger, logging::Level::WARN)
-            << "CCOConversionUtil::MapZOR2CCO: unknown psd mode " << mode << "; the PSD correction is left out.";
+        logging::LogRecord(logger, logging::Level::WARN) << "CCOConversionUtil::MapZOR2CCO: unknown psd mode.";
     }
-    return boost::make_shared<Transformation::CalibrationTransformatorPSD>(base, polynomial);
+    return createTransformatorPSD(base, polynomial);
 }
 
 ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const HPCCalibrationBlock& block,
@@ -541,8 +546,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const LINEARCalibrati
     const ICalibrationConstantsFunctionalLinearPtr functional = createConstantsFunctionalLinear();
     functional->SetC0(block.f64(LINEARCalibrationBlock::C0));
     functional->SetC1(block.f64(LINEARCalibrationBlock::C1));
-    return boost::make_shared<Transformation::CalibrationTransformatorLinear>(functional,
-                                                                              createConstantsPhysicalLinear());
+    return createTransformatorLinear(functional, createConstantsPhysicalLinear());
 }
 
 ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const FTMSCalibrationBlock& block,

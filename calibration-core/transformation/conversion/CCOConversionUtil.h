@@ -65,7 +65,7 @@ public:
     static void MapZOR2CCO(const CALIB_EXTENSION_BLOCK_INFO& block, int& calibMode, std::uint32_t& decoratedCalibMode);
     // A PSD decorator around the block's TOF model. Mode 2 gives the fast
     // polynomial; mode 1 is refused; any other mode gives a decorator without
-    // polynomial (transparent) and one WARN.
+    // polynomial (transparent), mode 0 with one WARN record.
     static ICalibrationTransformatorPtr MapZOR2CCO(const PSDCalibrationBlock& block,
                                                    ICalibrationTransformatorFactoryPtr factory);
     // An HPC decorator with the record's polynomial and use flag, around a

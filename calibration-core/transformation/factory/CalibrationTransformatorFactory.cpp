@@ -4,7 +4,7 @@
 
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
-#include "calibration-core/transformation/psd/CalibrationPolynomialPSDFAST.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -129,9 +129,9 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformato
     double parentMass, double calibrationMass, int minArg, int maxArg, const std::vector<double>& spcCoefficients,
     const std::vector<double>& ocpCoefficients) const {
     const ICalibrationTransformatorPtr tof = createTransformatorTof(timeDelay, timeBase, c0, c1, c2);
-    const ICalibrationPolynomialPtr polynomial = boost::make_shared<CalibrationPolynomialPSDFAST>(
-        spcCoefficients, ocpCoefficients, uRefFull, uSegment, parentMass, calibrationMass,
-        static_cast<double>(minArg), static_cast<double>(maxArg));
+    const ICalibrationPolynomialPtr polynomial =
+        createPolynomialPSDFAST(spcCoefficients, ocpCoefficients, uRefFull, uSegment, parentMass, calibrationMass,
+                                static_cast<double>(minArg), static_cast<double>(maxArg));
     return createDecorator(TransformatorDecorator::PSD, tof, polynomial);
 }
 

@@ -2,10 +2,10 @@
 // each model or decorator the factory can choose is constructed here.
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
-#include "calibration-core/transformation/psd/CalibrationTransformatorPSD.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
@@ -51,7 +51,7 @@ CalibrationTransformatorFactory::createModel(TransformatorModel model,
         return boost::make_shared<CalibrationTransformatorVindrelLinear>(functional, physical);
     case TransformatorModel::VindrelQuadratic:
         return boost::make_shared<CalibrationTransformatorVindrelQuadratic>(functional, physical);
-    case TransformatorModel::Linear: return boost::make_shared<CalibrationTransformatorLinear>(functional, physical);
+    case TransformatorModel::Linear: return calibration::createTransformatorLinear(functional, physical);
     case TransformatorModel::FTMS04: return boost::make_shared<CalibrationTransformatorFTMS04>(functional, physical);
     case TransformatorModel::FTMS15: return boost::make_shared<CalibrationTransformatorFTMS15>(functional, physical);
     default:
@@ -69,8 +69,8 @@ CalibrationTransformatorFactory::createDecorator(TransformatorDecorator decorato
     if (decorator == TransformatorDecorator::HPC)
         return boost::make_shared<CalibrationTransformatorHPC>(
             transformator, boost::dynamic_pointer_cast<ICalibrationPolynomialHPC>(polynomial));
-    return boost::make_shared<CalibrationTransformatorPSD>(
-        transformator, boost::dynamic_pointer_cast<ICalibrationPolynomialPSD>(polynomial));
+    return calibration::createTransformatorPSD(transformator,
+                                               boost::dynamic_pointer_cast<ICalibrationPolynomialPSD>(polynomial));
 }
 
 }}} // namespace mivo::calibration::Transformation

@@ -59,7 +59,7 @@ void convertAll(const std::vector<double>& in, std::vector<double>& out, bool in
         }
     }
     if (failed.load())
-        MIVO_THROW_LOCATED(std::logic_error(failure));
+        MIVO_THROW_WITH_LOCATION(std::logic_error(failure));
 }
 
 } // namespace
@@ -139,7 +139,7 @@ double CalibrationTransformatorHPC::MassToPreciseMass(double mass) const {
     double residual = 0.0;
     const double x = g.Inverse(mass, mass - w, mass + w, ok, residual);
     if (!ok)
-        MIVO_THROW_LOCATED(std::logic_error("hpc polynomial could not be inverted in a unique way"));
+        MIVO_THROW_WITH_LOCATION(std::logic_error("hpc polynomial could not be inverted in a unique way"));
     return x;
 }
 

@@ -52,4 +52,9 @@ ICalibrationTransformatorPtr createDefaultTransformatorLinear() {
     return boost::make_shared<Transformation::CalibrationTransformatorLinear>();
 }
 
+ICalibrationTransformatorPtr createTransformatorLinear(const ICalibrationConstantsFunctionalPtr& functional,
+                                                       const ICalibrationConstantsPhysicalPtr& physical) {
+    return boost::make_shared<Transformation::CalibrationTransformatorLinear>(functional, physical);
+}
+
 }} // namespace mivo::calibration

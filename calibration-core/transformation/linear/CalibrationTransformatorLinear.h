@@ -48,4 +48,8 @@ namespace mivo { namespace calibration {
 // decorator built from its polynomial alone.
 ICalibrationTransformatorPtr createDefaultTransformatorLinear();
 
+// A linear model over the given constants (the linear block and text readers).
+ICalibrationTransformatorPtr createTransformatorLinear(const ICalibrationConstantsFunctionalPtr& functional,
+                                                       const ICalibrationConstantsPhysicalPtr& physical);
+
 }} // namespace mivo::calibration

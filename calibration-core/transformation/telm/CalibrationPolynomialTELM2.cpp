@@ -4,6 +4,7 @@
 
 #include "calibration-core/Clone.h"
 #include "calibration-core/constants/ConstantsEquality.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/CalibrationPolynomialSimple.h"
 #include "diagnostics/ThrowHelpers.h"
 #include "logger/LogRecord.h"
@@ -24,8 +25,6 @@ const char* const kLoggerName = "mivo.calibration_core.CalibrationPolynomialTELM
 const char* const kTransformatorLoggerName = "mivo.calibration_core.Telm2Transformator";
 const double kSmallestMass = 1e-12;
 const double kThreeEpsilon = 6.661338147750939e-16;
-
-ICalibrationPolynomialSimplePtr newSimple() { return boost::make_shared<CalibrationPolynomialSimple>(); }
 
 // source rescaled to the mass m into target: w stretched by sqrt(m/Mp), time by the same factor.
 void rescaleParent(const ICalibrationPolynomial& source, double m, ICalibrationPolynomialSimple& target) {
@@ -122,7 +121,8 @@ std::pair<double, double> interpolateVaskPrototypeMinMaxArg(double m1, std::pair
 
 CalibrationPolynomialTELM2::CalibrationPolynomialTELM2()
     : CalibrationPolynomialRange(0.0, 0.0, 0.0), m_logger(logging::Logger::getLogger(kLoggerName)),
-      m_globalPolynomial(newSimple()), m_telm2Polynomial(newSimple()), m_measuredGlobalPolynomial(newSimple()) {}
+      m_globalPolynomial(createDefaultPolynomialSimple()), m_telm2Polynomial(createDefaultPolynomialSimple()),
+      m_measuredGlobalPolynomial(createDefaultPolynomialSimple()) {}
 
 CalibrationPolynomialTELM2::CalibrationPolynomialTELM2(const CalibrationPolynomialTELM2& other)
     : ICloneable(other), boost::enable_shared_from_this<ICalibrationPolynomial>(), ICalibrationPolynomial(other),

@@ -177,7 +177,9 @@ double CalibrationTransformatorTELM2::RawToMass(double raw) const {
         MIVO_THROW(std::runtime_error("Telm2 RawToMass: unable to invert polynomial."));
     start = w;
     double m = w * w;
-    // A window of 0 brackets nothing: the search would return m unchanged.
+    // A window of 0 brackets nothing: the search would return m unchanged. A
+    // search that does not converge is an error here, not a mass: its last
+    // iterate would be handed out as if it were the answer.
     if (m_calibMode != 0 && m_globalWindow > 0.0) {
         const double corrected = m_globalFunction.Inverse(m, m - m_globalWindow, m + m_globalWindow, ok, residual);
         if (!ok)

@@ -3,12 +3,9 @@
 // the polynomial filled through its setters and prepared by the model.
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 
-#include "calibration-core/transformation/CalibrationPolynomialSimple.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
-#include "calibration-core/transformation/telm/CalibrationPolynomialTELM1.h"
-#include "calibration-core/transformation/telm/CalibrationPolynomialTELM2.h"
-#include "calibration-core/transformation/telm/CalibrationTransformatorTELM1.h"
-#include "calibration-core/transformation/telm/CalibrationTransformatorTELM2.h"
+#include "calibration-core/transformation/telm/ICalibrationTransformatorTELM.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -56,7 +53,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const TelmCalibration
                                                            ICalibrationTransformatorFactoryPtr factory) {
     typedef TelmCalibrationBlock::Head H;
     const ICalibrationTransformatorPtr tof = tofOfRecord(block.head, factory);
-    const auto polynomial = boost::make_shared<Transformation::CalibrationPolynomialTELM1>();
+    const ICalibrationPolynomialTELM1Ptr polynomial = createDefaultPolynomialTELM1();
     polynomial->SetTelmCoefficients(block.coefficients);
     polynomial->SetCalibrationParentMass(block.head.f64(H::CALIBRATION_PARENT_MASS));
     polynomial->SetMinCalibTime(block.head.f64(H::MIN_CALIB_TIME));
@@ -67,20 +64,24 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const TelmCalibration
     polynomial->SetMaxIndex(block.head.i32(H::MAX_INDEX));
     polynomial->SetIgnoreIndexBounds(block.head.u8(H::IGNORE_INDEX_BOUNDS) != 0);
     polynomial->SetCorrectionTime(block.head.f64(H::CORRECTION_TIME));
-    return boost::make_shared<Transformation::CalibrationTransformatorTELM1>(polynomial, tof);
+    return createTransformatorTELM1(polynomial, tof);
 }
 
 ICalibrationPolynomialSimplePtr CCOConversionUtil::MapZOR2CCO(const CCalibPolynomial& record) {
     typedef CCalibPolynomial::Head H;
-    return boost::make_shared<Transformation::CalibrationPolynomialSimple>(
-        record.coefficients, record.head.f64(H::PARENT_MASS), record.head.f64(H::MIN_ARG), record.head.f64(H::MAX_ARG));
+    const ICalibrationPolynomialSimplePtr polynomial = createDefaultPolynomialSimple();
+    polynomial->SetCoefficients(record.coefficients);
+    polynomial->SetParentMass(record.head.f64(H::PARENT_MASS));
+    polynomial->SetMinArg(record.head.f64(H::MIN_ARG));
+    polynomial->SetMaxArg(record.head.f64(H::MAX_ARG));
+    return polynomial;
 }
 
 ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const Telm2CalibrationBlock& block,
                                                            ICalibrationTransformatorFactoryPtr factory) {
     typedef Telm2CalibrationBlock::Head H;
     const ICalibrationTransformatorPtr tof = tofOfRecord(block.head, factory);
-    const auto polynomial = boost::make_shared<Transformation::CalibrationPolynomialTELM2>();
+    const ICalibrationPolynomialTELM2Ptr polynomial = createDefaultPolynomialTELM2();
     polynomial->SetMeasuredParentMass(block.head.f64(H::MEASURED_PARENT_MASS));
     polynomial->SetCorrectionTime(block.head.f64(H::CORRECTION_TIME));
     polynomial->SetTelmTime(block.head.f64(H::TELM_TIME));
@@ -95,7 +96,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const Telm2Calibratio
     polynomial->SetParentPolynomials(parents);
     polynomial->SetGlobalPolynomial(MapZOR2CCO(block.global));
     polynomial->SetVC0Coefficients(block.vc0);
-    return boost::make_shared<Transformation::CalibrationTransformatorTELM2>(polynomial, tof);
+    return createTransformatorTELM2(polynomial, tof);
 }
 
 void CCOConversionUtil::MapCCO2ZOR(TelmCalibrationBlock& block, ICalibrationTransformatorConstPtr transformator) {

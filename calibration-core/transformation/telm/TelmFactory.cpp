@@ -2,6 +2,7 @@
 // transformator from the first five, the polynomial filled through its setters.
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 #include "calibration-core/transformation/hpc/CalibrationPolynomialHPC.h"
@@ -20,7 +21,7 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformato
     const std::vector<double>& telmCoefficients, double calibrationParentMass, double minCalibTime,
     double maxCalibTime, int minIndex, int maxIndex) const {
     const ICalibrationTransformatorPtr tof = createTransformatorTof(timeDelay, timeBase, c0, c1, c2);
-    const auto polynomial = boost::make_shared<CalibrationPolynomialTELM1>();
+    const ICalibrationPolynomialTELM1Ptr polynomial = createDefaultPolynomialTELM1();
     polynomial->SetTelmCoefficients(telmCoefficients);
     polynomial->SetMinArg(minCalibTime);
     polynomial->SetMaxArg(maxCalibTime);
@@ -33,7 +34,7 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformato
     polynomial->SetMinIndex(minIndex);
     polynomial->SetMaxIndex(maxIndex);
     polynomial->SetIgnoreIndexBounds(false);
-    return boost::make_shared<CalibrationTransformatorTELM1>(polynomial, tof);
+    return createTransformatorTELM1(polynomial, tof);
 }
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorTelm2(
@@ -42,7 +43,7 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformato
     const std::vector<double>& vc0Coefficients, int interpolationMode, double measuredParentMass, double telmTime,
     int minIndex, int maxIndex) const {
     const ICalibrationTransformatorPtr tof = createTransformatorTof(timeDelay, timeBase, c0, c1, c2);
-    const auto polynomial = boost::make_shared<CalibrationPolynomialTELM2>();
+    const ICalibrationPolynomialTELM2Ptr polynomial = createDefaultPolynomialTELM2();
     polynomial->SetTelmTime(telmTime);
     polynomial->SetCorrectionTime(telmTime);
     polynomial->SetMinIndex(minIndex);
@@ -57,7 +58,7 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformato
     polynomial->SetInterpolationMode(interpolationMode);
     polynomial->SetMeasuredParentMass(measuredParentMass);
     polynomial->SetVC0Coefficients(vc0Coefficients);
-    return boost::make_shared<CalibrationTransformatorTELM2>(polynomial, tof);
+    return createTransformatorTELM2(polynomial, tof);
 }
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorTelmHpc(

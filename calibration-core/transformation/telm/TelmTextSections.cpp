@@ -7,14 +7,9 @@
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/NumberText.h"
 #include "calibration-core/serialization/VectorSerialization.h"
+#include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/CalibrationPolynomialSimple.h"
-#include "calibration-core/transformation/telm/CalibrationPolynomialTELM1.h"
-#include "calibration-core/transformation/telm/CalibrationPolynomialTELM2.h"
-#include "calibration-core/transformation/telm/CalibrationTransformatorTELM1.h"
-#include "calibration-core/transformation/telm/CalibrationTransformatorTELM2.h"
 #include "diagnostics/ThrowHelpers.h"
-
-#include <boost/make_shared.hpp>
 
 #include <stdexcept>
 #include <string>
@@ -124,7 +119,7 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringTELM(std::ist
         if (!fields.good())
             refuseTelm("iDummy");
     }
-    const auto polynomial = boost::make_shared<CalibrationPolynomialTELM1>();
+    const ICalibrationPolynomialTELM1Ptr polynomial = createDefaultPolynomialTELM1();
     polynomial->SetTelmCoefficients(telmCoefficients);
     polynomial->SetCalibrationParentMass(calibrationParentMass);
     polynomial->SetMinCalibTime(minCalibTime);
@@ -135,7 +130,7 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringTELM(std::ist
     polynomial->SetMaxIndex(maxIndex);
     polynomial->SetIgnoreIndexBounds(ignore);
     polynomial->SetCorrectionTime(correctionTime);
-    return boost::make_shared<CalibrationTransformatorTELM1>(polynomial, base);
+    return createTransformatorTELM1(polynomial, base);
 }
 
 ICalibrationTransformatorPtr
@@ -166,7 +161,7 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringTELM2(std::is
     if (token != "V1.0CTelm2CalibrationConstants")
         MIVO_THROW(std::runtime_error(kTelm2Error));
     const ICalibrationTransformatorPtr base = DeserializeFromStringTOFModifiedStream(is);
-    const auto polynomial = boost::make_shared<CalibrationPolynomialTELM2>();
+    const ICalibrationPolynomialTELM2Ptr polynomial = createDefaultPolynomialTELM2();
     FieldReader fields(is);
     const int count = fields.readInt();
     if (!fields.good())
@@ -204,7 +199,7 @@ CalibrationTransformatorFactorySerialization::DeserializeFromStringTELM2(std::is
     const int calibMode = fields.readInt();
     if (!fields.good())
         MIVO_THROW(std::runtime_error(kTelm2Error));
-    const auto model = boost::make_shared<CalibrationTransformatorTELM2>(polynomial, base);
+    const ICalibrationTransformatorPtr model = createTransformatorTELM2(polynomial, base);
     model->SetCalibMode(calibMode);
     return model;
 }
