@@ -225,6 +225,6 @@ void BM_ColdGeneration(benchmark::State& state) {
     state.counters["slope_time"] = logLogSlope(n, seconds);
 }
 
-BENCHMARK(BM_ColdGeneration)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdGeneration)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
