@@ -1,7 +1,7 @@
 // What a cache generation reads from disk when none of the raw files is in the page
 // cache, against what it needs: the bytes of the blocks it parses and of the 8-byte
 // heads of the blocks it passes over, rounded out to whole pages (its peer: no reader
-// can fetch less from the disk). For spectra of 10^4 and of 10^5 points (a profile block
+// can fetch less from the disk). For spectra of 10^3, 10^4 and 10^5 points (a profile block
 // of about a byte per point, as compressed profiles are), analyses of three sizes a decade
 // apart are generated through the C interface after each raw file's pages are dropped
 // (posix_fadvise DONTNEED); the counters give, per size, the bytes read (the process's
