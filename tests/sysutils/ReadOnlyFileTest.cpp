@@ -28,8 +28,9 @@ TEST(ReadOnlyFileTest, ReadsExactlyTheBytesTheFileHoldsAtAnOffset) {
     for (const auto& c : cases) {
         std::string got(c.n, '\0');
         EXPECT_EQ(file.readAt(c.offset, &got[0], c.n), c.ok) << c.offset << "+" << c.n;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(got, std::string("0123456789").substr(c.offset, c.n));
+        }
     }
 }
 

@@ -258,10 +258,11 @@ TEST(ZorReaderTest, SparseWalkPastLargeBlocksFetchesOnlyThePagesOfHeadsAndParsed
         }
         EXPECT_EQ(conditions, 20);
         // At most two pages per condition and head that follows it; a sequential walk reads a window at each.
-        if (access == Access::sparse)
+        if (access == Access::sparse) {
             EXPECT_LE(r.bytesFetched(), 20 * 2 * page);
-        else
+        } else {
             EXPECT_GE(r.bytesFetched(), 20 * 64 * 1024u);
+        }
     }
 }
 
