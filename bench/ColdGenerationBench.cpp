@@ -7,7 +7,7 @@
 // (posix_fadvise DONTNEED); the counters give, per size, the bytes read (the process's
 // read_bytes), the needed pages, their ratio, the time per spectrum and the growth of the
 // resident set, and the log-log slopes of bytes read and of time over the spectrum count.
-// MIVO_BENCH_COLD_SCALE multiplies the spectrum counts (default 1: at most 300 MB per analysis).
+// MIVO_BENCH_COLD_SCALE multiplies the spectrum counts (default 1: about 300 MB for the largest).
 #include "io/vanteq-c/vanteq.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
