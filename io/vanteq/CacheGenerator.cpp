@@ -488,7 +488,8 @@ void CacheGenerator::Impl::fillSqlCacheFromZor(const fs::path& zorPath, bool all
     LogRecord(logger_, Level::TRACE) << "ZOR_IDX: " << idxPath;
     LogRecord(logger_, Level::TRACE) << "ZOR_XTR: " << xtrPath;
 
-    ZORBlockedReader reader(zorPath);
+    // The main file's walks pass over the spectra, by far the most of its bytes: only their heads are read.
+    ZORBlockedReader reader(zorPath, ZORBlockedReader::Access::sparse);
     LogRecord(logger_, Level::TRACE) << "ZOR file opened successfully.";
     insertProperty("SchemaType", std::string("Vanteq"));
 
@@ -712,7 +713,7 @@ void CacheGenerator::Impl::flushPendingSpectrum(CppSQLite3Statement& spectraInse
 }
 
 void CacheGenerator::Impl::indexScan(const fs::path& idxPath, SpectraStatements& stmts) {
-    ZORBlockedReader reader(idxPath);
+    ZORBlockedReader reader(idxPath, ZORBlockedReader::Access::sequential);
     LogRecord(logger_, Level::TRACE) << "IDX file opened successfully.";
     stmts.spectraInsert = db_.prepareStatement(
         "INSERT INTO Spectra (Id, Segment, LineIndexId, LineIntensityId, LineIndexWidthId, LinePeakAreaId, "
@@ -818,7 +819,7 @@ void CacheGenerator::Impl::indexScan(const fs::path& idxPath, SpectraStatements&
 // ---- extra scan ----
 
 void CacheGenerator::Impl::extraScan(const fs::path& xtrPath, SpectraStatements& stmts, RefTrafoMap& refTrafos) {
-    ZORBlockedReader reader(xtrPath);
+    ZORBlockedReader reader(xtrPath, ZORBlockedReader::Access::sequential);
     LogRecord(logger_, Level::TRACE) << "XTR file opened successfully.";
     CppSQLite3Statement& spectraUpdate = stmts.spectraUpdate;
     SpectrumRow updateRow;

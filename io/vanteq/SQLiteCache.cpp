@@ -228,7 +228,7 @@ private:
 // The library only deletes files it made: an old cache goes only once the main file
 // is known to open as a raw file, so a wrong path never costs the caller a file.
 void verifyFirstResourceHeader(const fs::path& zorPath) {
-    ZORBlockedReader reader(zorPath);
+    ZORBlockedReader reader(zorPath, ZORBlockedReader::Access::sparse);
     if (reader.nextResource() == 0)
         reader.formatError("The main file holds no block.");
     reader.seek(reader.position());

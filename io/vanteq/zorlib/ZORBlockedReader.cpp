@@ -21,6 +21,7 @@ namespace mivo { namespace io {
 namespace {
 
 constexpr uint64_t CONTAINER_ENTRY_HEAD_SIZE = 24;  // resource header, entrySize, the entry's own head
+constexpr uint64_t ENTRY_HEAD_END = 12;             // resource header and entrySize: all a walk step reads
 
 std::atomic<bool> mapFiles{true};
 
@@ -56,18 +57,14 @@ void checkIfZorExists(const fs::path& p) {
                                            "' is not a regular file (expecting name of analysis.zor)."));
 }
 
-ZORBlockedReader::ZORBlockedReader(const fs::path& p)
-    : logger_(logging::Logger::getLogger("mivo.io.vanteq.zorblockedreader")), path_(checkAndGetZorPath(p)) {
-    stream_.open(path_.string(), std::ios::in | std::ios::binary);
-    if (!stream_.is_open()) MIVO_THROW(VanteqCannotOpenFileError("Can't open file: " + path_.string()));
-    stream_.seekg(0, std::ios::end);
-    const std::streamoff end = stream_.tellg();
-    stream_.seekg(0, std::ios::beg);
-    if (end < 0 || !stream_) readError();
-    fileSize_ = static_cast<uint64_t>(end);
-    if (mapFiles && fileSize_ > 0) {
+ZORBlockedReader::ZORBlockedReader(const fs::path& p, Access access)
+    : logger_(logging::Logger::getLogger("mivo.io.vanteq.zorblockedreader")), path_(checkAndGetZorPath(p)),
+      file_(path_), sparse_(access == Access::sparse) {
+    if (!file_.isOpen()) MIVO_THROW(VanteqCannotOpenFileError("Can't open file: " + path_.string()));
+    if (!file_.size(fileSize_)) readError();
+    if (access == Access::mapped && mapFiles && fileSize_ > 0) {
         map_.reset(new sys::MappedFile(path_));
-        // A file that changed size between the two opens is read through the stream only.
+        // A file that changed size between the two opens is read through windows only.
         if (!map_->mapped() || map_->size() != fileSize_)
             map_.reset();
     }
@@ -76,15 +73,21 @@ ZORBlockedReader::ZORBlockedReader(const fs::path& p)
 bool ZORBlockedReader::setFileMappingForTests(bool map) { return mapFiles.exchange(map); }
 
 void ZORBlockedReader::read(char* dst, uint64_t n) {
+    const bool inWalkedBlock = streamPos_ >= position_ && streamPos_ < entryEnd();
+    readWindowed(dst, n, inWalkedBlock ? entryEnd() : fileSize_);
+}
+
+void ZORBlockedReader::readWindowed(char* dst, uint64_t n, uint64_t neededEnd) {
     if (n == 0) return;
     if (n > fileSize_ - streamPos_) readError();
+    furthestRead_ = std::max(furthestRead_, streamPos_ + n);
     if (map_) {
         std::memcpy(dst, map_->data() + streamPos_, static_cast<size_t>(n));
         streamPos_ += n;
         return;
     }
-    const bool inWindow = streamPos_ >= windowStart_ && streamPos_ - windowStart_ <= window_.size() &&
-                          n <= window_.size() - (streamPos_ - windowStart_);
+    const bool inWindow = streamPos_ >= windowStart_ && streamPos_ - windowStart_ <= windowSize_ &&
+                          n <= windowSize_ - (streamPos_ - windowStart_);
     if (!inWindow) {
         if (n >= READ_WINDOW_SIZE) {
             // Bulk data (profile arrays) goes straight to the caller's buffer.
@@ -92,19 +95,28 @@ void ZORBlockedReader::read(char* dst, uint64_t n) {
             streamPos_ += n;
             return;
         }
-        window_.resize(static_cast<size_t>(std::min<uint64_t>(READ_WINDOW_SIZE, fileSize_ - streamPos_)));
-        readFromFile(streamPos_, window_.data(), window_.size());
+        uint64_t end = std::min(fileSize_, streamPos_ + READ_WINDOW_SIZE);
+        if (sparse_ && lastPassedOverSize_ >= READ_WINDOW_SIZE) {
+            // Both ends lie within the file, so the rounding cannot overflow.
+            const uint64_t wanted = std::max(streamPos_ + n, std::min(neededEnd, fileSize_));
+            end = std::min(end, (wanted + PAGE_SIZE - 1) / PAGE_SIZE * PAGE_SIZE);
+        }
+        if (!window_) window_.reset(new char[READ_WINDOW_SIZE]);
+        readFromFile(streamPos_, window_.get(), end - streamPos_);
         windowStart_ = streamPos_;
+        windowSize_ = end - streamPos_;
     }
-    std::memcpy(dst, window_.data() + (streamPos_ - windowStart_), static_cast<size_t>(n));
+    std::memcpy(dst, window_.get() + (streamPos_ - windowStart_), static_cast<size_t>(n));
     streamPos_ += n;
 }
 
 void ZORBlockedReader::readFromFile(uint64_t offset, char* dst, uint64_t n) {
-    stream_.clear();
-    stream_.seekg(static_cast<std::streamoff>(offset), std::ios::beg);
-    stream_.read(dst, static_cast<std::streamsize>(n));
-    if (!stream_ || static_cast<uint64_t>(stream_.gcount()) != n) readError();
+    if (!file_.readAt(offset, dst, n)) {
+        // The window's bytes are unknown after a failed read.
+        windowSize_ = 0;
+        readError();
+    }
+    bytesFetched_ += n;
 }
 
 void ZORBlockedReader::seek(uint64_t offset) {
@@ -132,14 +144,23 @@ void ZORBlockedReader::formatError(const std::string& detail) const {
     MIVO_THROW(VanteqFileFormatError("Error reading ZOR files. " + detail));
 }
 
+void ZORBlockedReader::advance() {
+    if (furthestRead_ <= position_ + ENTRY_HEAD_END)
+        lastPassedOverSize_ = lastEntrySize_;
+    position_ += lastEntrySize_;
+    lastEntrySize_ = 0;
+}
+
 uint64_t ZORBlockedReader::nextResource() {
     for (;;) {
         seek(position_);
+        furthestRead_ = 0;
         logging::LogRecord(logger_, logging::Level::TRACE) << "We're now at position 0x" << std::hex << position_;
         if (position_ == fileSize_) return 0;
 
+        // A window limited to pages ends with the head's page: the walker may pass over the block.
         unsigned char head[8];
-        read(reinterpret_cast<char*>(head), sizeof head);
+        readWindowed(reinterpret_cast<char*>(head), sizeof head, position_ + ENTRY_HEAD_END);
         const uint32_t size = u32At(head);
         const uint16_t type = u16At(head + 4);
         logging::LogRecord(logger_, logging::Level::TRACE) << "Resource type = 0x" << std::hex << type;
@@ -163,7 +184,7 @@ uint64_t ZORBlockedReader::nextResource() {
         }
 
         unsigned char sizeField[4];
-        read(reinterpret_cast<char*>(sizeField), sizeof sizeField);
+        readWindowed(reinterpret_cast<char*>(sizeField), sizeof sizeField, position_ + ENTRY_HEAD_END);
         const uint32_t entrySize = u32At(sizeField);
         lastEntrySize_ = entrySize;
         if (entrySize < CONTAINER_ENTRY_HEAD_SIZE || entrySize > fileSize_ - position_) readError();

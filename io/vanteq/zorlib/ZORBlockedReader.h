@@ -7,13 +7,12 @@
 
 #include "logger/Logger.h"
 #include "sysutils/MappedFile.h"
+#include "sysutils/ReadOnlyFile.h"
 
 #include <boost/filesystem/path.hpp>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace mivo { namespace io {
 
@@ -25,7 +24,19 @@ void checkIfZorExists(const boost::filesystem::path& p);
 
 class ZORBlockedReader {
 public:
-    explicit ZORBlockedReader(const boost::filesystem::path& p);
+    enum class Access {
+        // The file mapped in memory where the system can: arrays are copied out of it in place.
+        mapped,
+        // Windows of the file read in turn, the system reading ahead: for walks that parse every block.
+        sequential,
+        // Windows as for sequential access while the blocks a walk passes over are smaller than a window;
+        // after a larger one, windows that end with the page that ends the head or block being read: for
+        // walks that pass over most blocks, whose heads alone are then read from the disk.
+        sparse
+    };
+    // Neither sequential nor sparse access maps the file: the process holds no more of it than one window.
+
+    explicit ZORBlockedReader(const boost::filesystem::path& p, Access access = Access::mapped);
     ZORBlockedReader(const ZORBlockedReader&) = delete;
     ZORBlockedReader& operator=(const ZORBlockedReader&) = delete;
 
@@ -47,7 +58,7 @@ public:
     }
     bool mapped() const { return map_ != nullptr; }
 
-    // Test seam: whether readers opened afterwards map their file (by default they do).
+    // Test seam: whether readers opened afterwards for mapped access map their file (by default they do).
     // Returns the setting it replaces.
     static bool setFileMappingForTests(bool map);
 
@@ -68,27 +79,44 @@ public:
     // The end of the block or entry found by the last nextResource.
     uint64_t entryEnd() const { return position_ + lastEntrySize_; }
     // Moves the walk past the block or entry found by the last nextResource.
-    void advance() { position_ += lastEntrySize_; lastEntrySize_ = 0; }
+    void advance();
 
     uint64_t fileSize() const { return fileSize_; }
+    // The bytes read from the file so far; bytes copied out of the mapping do not count.
+    uint64_t bytesFetched() const { return bytesFetched_; }
     const boost::filesystem::path& path() const { return path_; }
 
 private:
     mivo::logging::Logger logger_;  // "mivo.io.vanteq.zorblockedreader"
     boost::filesystem::path path_;
-    std::ifstream stream_;
+    sys::ReadOnlyFile file_;
+    const bool sparse_;
     uint64_t fileSize_ = 0;
     uint64_t streamPos_ = 0;
     uint64_t position_ = 0;
     uint64_t lastEntrySize_ = 0;
 
-    // Parsers read a few bytes at a time and move back and forth within blocks; a seek of the file
-    // stream would drop its buffer every time. Small reads of a file that is not mapped are served from a
-    // window of the file instead.
+    // Parsers read a few bytes at a time and move back and forth within blocks. Small reads of a file
+    // that is not mapped are served from a window of the file, filled with one positional read. A window
+    // reaches as far as READ_WINDOW_SIZE; with sparse access, once the walk has passed over a block at
+    // least that large, it reaches no further than the page that ends the walk's current block (for a
+    // head, the page that ends the head): the system fetches whole pages, and every byte beyond them would
+    // be fetched for a block the walker may pass over. While the blocks passed over are smaller, a whole
+    // window holds the next heads too, and one read of it costs less than a read per head.
     static constexpr uint64_t READ_WINDOW_SIZE = 64 * 1024;
+    static constexpr uint64_t PAGE_SIZE = 4096;
+    uint64_t furthestRead_ = 0;       // the end of the furthest read since the last walk step
+    // The last block of the walk read no further than its head. Before the first one the walk reads only
+    // what it needs: the blocks at the start of a file are parsed, and the first one passed over tells.
+    uint64_t lastPassedOverSize_ = UINT64_MAX;
+    // Reads n bytes at the stream position; a window filled for them that is limited to pages reaches
+    // the page that holds neededEnd (or that ends the n bytes).
+    void readWindowed(char* dst, uint64_t n, uint64_t neededEnd);
     void readFromFile(uint64_t offset, char* dst, uint64_t n);
-    std::vector<char> window_;
+    std::unique_ptr<char[]> window_;  // READ_WINDOW_SIZE bytes once a window is filled
     uint64_t windowStart_ = 0;
+    uint64_t windowSize_ = 0;
+    uint64_t bytesFetched_ = 0;
     // Null where the file could not be mapped; reads then go through the stream.
     std::unique_ptr<sys::MappedFile> map_;
 };

@@ -1,5 +1,5 @@
-// Tests of the path rules, the blocked reader's walk, header verification and
-// the sub-block directory.
+// Tests of the path rules, the blocked reader's walk and reads in each of its accesses,
+// header verification and the sub-block directory.
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
 
 #include "io/vanteq/VanteqExceptions.h"
@@ -35,9 +35,16 @@ std::string blockOfSize(uint32_t size, uint16_t type) { return le(size, 4) + le(
 std::string entry(const std::string& body) { return le(0, 4) + le(0x5001, 2) + le(0xBFA0, 2) + le(12 + body.size(), 4) + body; }
 std::string endOfContainer() { return block(0x5003, ""); }
 
+typedef ZORBlockedReader::Access Access;
+const Access ACCESSES[] = {Access::mapped, Access::sequential, Access::sparse};
+
+const char* nameOf(Access a) {
+    return a == Access::mapped ? "mapped" : a == Access::sequential ? "sequential" : "sparse";
+}
+
 // The sizes nextResource returns until the end of the walk.
-std::vector<uint64_t> walk(const fs::path& p) {
-    ZORBlockedReader r(p);
+std::vector<uint64_t> walk(const fs::path& p, Access access = Access::mapped) {
+    ZORBlockedReader r(p, access);
     std::vector<uint64_t> sizes;
     for (uint64_t n = r.nextResource(); n != 0; n = r.nextResource()) {
         sizes.push_back(n);
@@ -105,9 +112,11 @@ TEST(ZorWalkTest, EndsAtEndOfContainerAndAtExactEndOfFile) {
     TempDir dir;
     mivo::test::writeFile(dir / "a", block(0x7001, "abcd") + entry(std::string(36, 'x')) + endOfContainer() +
                                          block(0x7001, ""));
-    EXPECT_EQ(walk(dir / "a"), (std::vector<uint64_t>{12, 24}));
     mivo::test::writeFile(dir / "b", block(0x2001, std::string(12, '\0')) + block(0x1001, "xy"));
-    EXPECT_EQ(walk(dir / "b"), (std::vector<uint64_t>{20, 10}));
+    for (Access access : ACCESSES) {
+        EXPECT_EQ(walk(dir / "a", access), (std::vector<uint64_t>{12, 24})) << nameOf(access);
+        EXPECT_EQ(walk(dir / "b", access), (std::vector<uint64_t>{20, 10})) << nameOf(access);
+    }
 }
 
 TEST(ZorWalkTest, BlockStepLeavesStreamAtBlockStartAndEntryStepAtEntryBody) {
@@ -125,7 +134,9 @@ TEST(ZorWalkTest, BlockStepLeavesStreamAtBlockStartAndEntryStepAtEntryBody) {
 TEST(ZorWalkTest, FileCutInsideHeaderIsTheReadError) {
     TempDir dir;
     mivo::test::writeFile(dir / "a", block(0x7001, "") + std::string("\x10\x00\x00", 3));
-    EXPECT_EQ(messageOf<VanteqFileFormatError>([&] { walk(dir / "a"); }), "Error reading ZOR files.");
+    for (Access access : ACCESSES)
+        EXPECT_EQ(messageOf<VanteqFileFormatError>([&] { walk(dir / "a", access); }), "Error reading ZOR files.")
+            << nameOf(access);
 }
 
 TEST(ZorWalkTest, EntryWithoutDataIsSkippedWithAWarningAndTheWalkGoesOn) {
@@ -157,12 +168,14 @@ TEST(ZorWalkTest, SizesThatCannotAdvanceOrLeaveTheFileAreFormatErrors) {
     for (const auto& c : cases) {
         TempDir dir;
         mivo::test::writeFile(dir / "a", c.bytes);
-        const std::string message = messageOf<VanteqFileFormatError>([&] { walk(dir / "a"); });
-        if (c.detail.empty()) {
-            EXPECT_EQ(message, "Error reading ZOR files.") << c.name;
-        } else {
-            EXPECT_THAT(message, HasSubstr("Error reading ZOR files.")) << c.name;
-            EXPECT_THAT(message, HasSubstr(c.detail)) << c.name;
+        for (Access access : ACCESSES) {
+            const std::string message = messageOf<VanteqFileFormatError>([&] { walk(dir / "a", access); });
+            if (c.detail.empty()) {
+                EXPECT_EQ(message, "Error reading ZOR files.") << c.name << ", " << nameOf(access);
+            } else {
+                EXPECT_THAT(message, HasSubstr("Error reading ZOR files.")) << c.name << ", " << nameOf(access);
+                EXPECT_THAT(message, HasSubstr(c.detail)) << c.name << ", " << nameOf(access);
+            }
         }
     }
 }
@@ -196,16 +209,60 @@ TEST(ZorReaderTest, ReadsAcrossTheReadWindowGiveTheFileBytes) {
     std::string bytes(200 * 1024, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
     mivo::test::writeFile(dir / "a", bytes);
-    ZORBlockedReader r(dir / "a");
     // Forward within a window, across its end, backwards before it, and reads larger than a window.
     const std::pair<uint64_t, uint64_t> reads[] = {{0, 8},          {8, 100},      {65530, 20}, {100, 4},
                                                    {70000, 100000}, {65536, 65536}, {204792, 8}, {3, 1}};
-    for (const auto& read : reads) {
-        std::string got(read.second, '\0');
-        r.seek(read.first);
-        r.read(&got[0], read.second);
-        EXPECT_EQ(got, bytes.substr(read.first, read.second)) << read.first << "+" << read.second;
-        EXPECT_EQ(r.tell(), read.first + read.second);
+    for (Access access : ACCESSES) {
+        ZORBlockedReader r(dir / "a", access);
+        for (const auto& read : reads) {
+            std::string got(read.second, '\0');
+            r.seek(read.first);
+            r.read(&got[0], read.second);
+            EXPECT_EQ(got, bytes.substr(read.first, read.second))
+                << read.first << "+" << read.second << ", " << nameOf(access);
+            EXPECT_EQ(r.tell(), read.first + read.second);
+        }
+    }
+}
+
+TEST(ZorReaderTest, OnlyMappedAccessMapsTheFile) {
+    TempDir dir;
+    mivo::test::writeFile(dir / "a", block(0x7001, "abcd"));
+    for (Access access : ACCESSES) {
+        ZORBlockedReader r(dir / "a", access);
+        EXPECT_EQ(r.mapped(), access == Access::mapped) << nameOf(access);
+        EXPECT_EQ(r.view(0, 4) != nullptr, access == Access::mapped) << nameOf(access);
+    }
+}
+
+TEST(ZorReaderTest, SparseWalkPastLargeBlocksFetchesOnlyThePagesOfHeadsAndParsedBlocks) {
+    // Twenty conditions, which the walker parses, each followed by a block of 300 KB that it passes over.
+    constexpr uint64_t page = 4096;
+    constexpr uint32_t large = 300 * 1024;
+    TempDir dir;
+    std::string bytes;
+    for (int i = 0; i < 20; ++i)
+        bytes += block(0x2002, std::string(200, 'c')) + blockOfSize(large, 0x1001) + std::string(large - 8, 's');
+    mivo::test::writeFile(dir / "a", bytes);
+    for (Access access : {Access::sequential, Access::sparse}) {
+        ZORBlockedReader r(dir / "a", access);
+        int conditions = 0;
+        for (uint64_t n = r.nextResource(); n != 0; n = r.nextResource()) {
+            if (n == 208) {
+                std::string condition(208, '\0');
+                r.read(&condition[0], condition.size());
+                EXPECT_EQ(condition.substr(8), std::string(200, 'c'));
+                ++conditions;
+            }
+            r.advance();
+        }
+        EXPECT_EQ(conditions, 20);
+        // At most two pages per condition and head that follows it; a sequential walk reads a window at each.
+        if (access == Access::sparse) {
+            EXPECT_LE(r.bytesFetched(), 20 * 2 * page);
+        } else {
+            EXPECT_GE(r.bytesFetched(), 20 * 64 * 1024u);
+        }
     }
 }
 
