@@ -3,11 +3,20 @@
 // I/O part) and against the plain formula loop of the same model (the compute ceiling),
 // all in one run; and whether 1 and 8 threads give the same bits. One analysis on disk
 // (see LargeProfileAnalysis.h for its size): the second model replaces the first in the
-// cache's calibration rows.
+// cache's calibration rows. Then each model family's m/z batch (IndexRangeToMasses)
+// against the plain -O2 loop of its own formula (PlainMzLoops.h), per point.
 #include "bench/LargeProfileAnalysis.h"
+#include "bench/PlainMzLoops.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
+#include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
+#include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
+#include "calibration-core/transformation/policies/BatchKernels.h"
+#include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Linear.h"
+#include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Quadratic.h"
+#include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
+#include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
 #include "calibration-core/transformation/policies/RawIndexPolicies.h"
 #include "calibration-core/transformation/policies/TimeOfFlightRawMassPolicies.h"
 #include "io/vanteq-c/vanteq.h"
@@ -17,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -186,3 +196,143 @@ BENCHMARK(profileMzAgainstReadAndFormula)
     ->Args({TofQuadratic, 8})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2);
+
+namespace {
+
+// The families of the per-point benchmark, with constants that convert every index.
+enum Family {
+    TOFLinear, TOFQuadratic, TOF2Linear, TOF2Quadratic, TOF2Cubic, VindrelLinear, VindrelQuadratic, Linear, FTMS04,
+    FTMS15, FamilyCount
+};
+const char* const kFamilyNames[FamilyCount] = {"TOFLinear",     "TOFQuadratic",  "TOF2Linear",       "TOF2Quadratic",
+                                               "TOF2Cubic",     "VindrelLinear", "VindrelQuadratic", "Linear",
+                                               "FTMS04",        "FTMS15"};
+
+cal::ICalibrationTransformatorPtr familyModel(int family, int points) {
+    const tr::CalibrationTransformatorFactory factory;
+    const cal::ICalibrationConstantsPhysicalTOFPtr tof = cal::createConstantsPhysicalTOF(1e4, 0.5);
+    const cal::ICalibrationConstantsPhysicalPtr trap = cal::createConstantsPhysicalVindrel(20, 2);
+    const cal::ICalibrationConstantsPhysicalPtr window = cal::createConstantsPhysicalFTMS(1e5, 4e5, points);
+    switch (family) {
+    case TOFLinear:
+        return factory.createTransformatorTof(1e4, 0.5, 5.0, 1e6, 0);
+    case TOFQuadratic:
+        return factory.createTransformatorTof(1e4, 0.5, 5.0, 1e6, 1e-3);
+    case TOF2Linear:
+        return boost::make_shared<tr::CalibrationTransformatorTOF2Linear>(
+            cal::createConstantsFunctionalTOF2(1, 1e6, 0, 0, 0.5), tof);
+    case TOF2Quadratic:
+        return boost::make_shared<tr::CalibrationTransformatorTOF2Quadratic>(
+            cal::createConstantsFunctionalTOF2(2, 1e6, 1e-3, 0, 0.5), tof);
+    case TOF2Cubic:
+        return model(Tof2Cubic);
+    case VindrelLinear:
+        return boost::make_shared<tr::CalibrationTransformatorVindrelLinear>(
+            cal::createConstantsFunctionalVindrel(1, 2, 0), trap);
+    case VindrelQuadratic:
+        return boost::make_shared<tr::CalibrationTransformatorVindrelQuadratic>(
+            cal::createConstantsFunctionalVindrel(1, 2, 1e-3), trap);
+    case Linear:
+        return boost::make_shared<tr::CalibrationTransformatorLinear>(
+            boost::make_shared<cal::Constants::CalibrationConstantsFunctionalLinear>(100, 0.5), trap);
+    case FTMS04:
+        return boost::make_shared<tr::CalibrationTransformatorFTMS04>(cal::createConstantsFunctionalFTMS04(2, 1e6),
+                                                                      window);
+    default:
+        return boost::make_shared<tr::CalibrationTransformatorFTMS15>(
+            cal::createConstantsFunctionalFTMS1356(-3e4, 2, 1e6, 1), window);
+    }
+}
+
+// The family's plain loop over its own policies, built from the model's constants.
+template <class RM, class RI>
+void plainOf(const cal::ICalibrationTransformatorPtr& m, int n, double* out, int threads) {
+    RM rm;
+    rm.UpdateFunctionalConstants(m->GetFunctionalConstants());
+    RI ri;
+    ri.UpdatePhysicalConstants(m->GetPhysicalConstants());
+    mivo::bench::plainMzLoop(rm, ri, n, out, threads);
+}
+
+void plainLoopOf(int family, const cal::ICalibrationTransformatorPtr& m, int n, double* out, int threads) {
+    typedef tr::IndexCheck<tr::RILinear, tr::FTMSIndexChecker> FTMSIndex;
+    switch (family) {
+    case TOFLinear:
+        return plainOf<tr::RMLinear<tr::SquareRoot>, tr::RILinear>(m, n, out, threads);
+    case TOFQuadratic:
+        return plainOf<tr::RMQuadratic<tr::SquareRoot>, tr::RILinear>(m, n, out, threads);
+    case TOF2Linear:
+        return plainOf<tr::RMShift<tr::RMLinear<tr::SquareRoot>>, tr::RILinear>(m, n, out, threads);
+    case TOF2Quadratic:
+        return plainOf<tr::RMShift<tr::RMQuadratic<tr::SquareRoot>>, tr::RILinear>(m, n, out, threads);
+    case TOF2Cubic:
+        return plainOf<tr::RMShift<tr::RMCubic<tr::SquareRoot>>, tr::RILinear>(m, n, out, threads);
+    case VindrelLinear:
+    case Linear:
+        return plainOf<tr::RMInverse<tr::RMLinear<tr::NoSquareRoot>>, tr::RILinear>(m, n, out, threads);
+    case VindrelQuadratic:
+        return plainOf<tr::RMInverse<tr::RMQuadratic<tr::NoSquareRoot>>, tr::RILinear>(m, n, out, threads);
+    case FTMS04:
+        return plainOf<tr::RMReciprocal<tr::RMLinear<tr::NoSquareRoot>>, FTMSIndex>(m, n, out, threads);
+    default:
+        return plainOf<tr::RMReciprocal<tr::RMQuadraticTilt>, FTMSIndex>(m, n, out, threads);
+    }
+}
+
+// IndexRangeToMasses of a family's model over points indices against its plain
+// loop, alternating, in the same run; per point and as a ratio (goal at 100,000
+// points: at most 0.35), and whether both give the same bits.
+void mzOfEachFamilyAgainstItsPlainLoop(benchmark::State& state) {
+    const int family = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const int points = static_cast<int>(state.range(2));
+    const cal::ICalibrationTransformatorPtr m = familyModel(family, points);
+    std::vector<double> library;
+    std::vector<double> plain(static_cast<std::size_t>(points));
+    omp_set_num_threads(threads);
+    // About 20 ms of the plain loop per measurement.
+    const int repeats = std::max(1, 600000 / points);
+    double librarySeconds = 0, plainSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < repeats; ++r) {
+            m->IndexRangeToMasses(0, points - 1, library);
+            benchmark::DoNotOptimize(library.data());
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        for (int r = 0; r < repeats; ++r) {
+            plainLoopOf(family, m, points, plain.data(), threads);
+            benchmark::DoNotOptimize(plain.data());
+        }
+        const auto t2 = std::chrono::steady_clock::now();
+        librarySeconds += std::chrono::duration<double>(t1 - t0).count();
+        plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+    }
+    omp_set_num_threads(1);
+    bool same = library.size() == plain.size();
+    for (std::size_t i = 0; same && i < plain.size(); ++i)
+        same = std::memcmp(&library[i], &plain[i], sizeof(double)) == 0 || (library[i] != library[i] && plain[i] != plain[i]);
+    const double perPoint = 1e9 / (static_cast<double>(state.iterations()) * repeats * points);
+    state.SetLabel(std::string(kFamilyNames[family]) + " " +
+                   cal::Functors::kernelTargetName(cal::Functors::kernelTarget()));
+    state.counters["library_ns_per_point"] = librarySeconds * perPoint;
+    state.counters["plain_O2_ns_per_point"] = plainSeconds * perPoint;
+    state.counters["library_over_plain"] = librarySeconds / plainSeconds;
+    state.counters["same_bits"] = same ? 1 : 0;
+}
+
+void familyArguments(benchmark::internal::Benchmark* b) {
+    for (int family = 0; family < FamilyCount; ++family)
+        for (const int threads : {1, 8})
+            for (const int points : {100000, 1000})
+                b->Args({family, threads, points});
+}
+
+} // namespace
+
+// Arguments: family (see kFamilyNames), threads, points.
+BENCHMARK(mzOfEachFamilyAgainstItsPlainLoop)
+    ->ArgNames({"family", "threads", "points"})
+    ->Apply(familyArguments)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);

@@ -79,6 +79,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace mivo { namespace calibration { namespace Transformation {
@@ -178,6 +179,46 @@ public:
     double DIndexToRaw(double dindex) const override { return m_rawIndex.DIndexToRaw(dindex); }
     int RawToIndex(double raw) const override { return m_rawIndex.RawToIndex(raw); }
     double RawToDIndex(double raw) const override { return m_rawIndex.RawToDIndex(raw); }
+
+    // The same conversions with a failure sink (policies/FailureSinks.h), which
+    // the batch kernels compile into their vector loops through the functors.
+    // The raw-mass ones exist where the RM policy offers its sink forms.
+    template <class Sink>
+    auto MassToRaw(double mass, const Sink& sink) const -> decltype(std::declval<const RM&>().MassToRaw(mass, sink)) {
+        return m_rawMass.MassToRaw(mass, sink);
+    }
+    template <class Sink>
+    auto RawToMass(double raw, const Sink& sink) const -> decltype(std::declval<const RM&>().RawToMass(raw, sink)) {
+        return m_rawMass.RawToMass(raw, sink);
+    }
+    template <class Sink>
+    auto MassToDIndex(double mass, const Sink& sink) const
+        -> decltype(std::declval<const RM&>().MassToRaw(mass, sink)) {
+        return m_rawIndex.RawToDIndex(m_rawMass.MassToRaw(mass, sink));
+    }
+    template <class Sink>
+    auto MassToIndex(double mass, const Sink& sink) const
+        -> decltype(roundToIndex(std::declval<const RM&>().MassToRaw(mass, sink))) {
+        return roundToIndex(MassToDIndex(mass, sink));
+    }
+    template <class Sink>
+    auto DIndexToMass(double dindex, const Sink& sink) const
+        -> decltype(std::declval<const RM&>().RawToMass(dindex, sink)) {
+        return m_rawMass.RawToMass(m_rawIndex.DIndexToRaw(dindex), sink);
+    }
+    template <class Sink>
+    auto IndexToMass(int index, const Sink& sink) const
+        -> decltype(std::declval<const RM&>().RawToMass(static_cast<double>(index), sink)) {
+        return m_rawMass.RawToMass(m_rawIndex.IndexToRaw(index), sink);
+    }
+    template <class Sink>
+    double IndexToRaw(int index, const Sink&) const { return m_rawIndex.IndexToRaw(index); }
+    template <class Sink>
+    double DIndexToRaw(double dindex, const Sink&) const { return m_rawIndex.DIndexToRaw(dindex); }
+    template <class Sink>
+    int RawToIndex(double raw, const Sink&) const { return m_rawIndex.RawToIndex(raw); }
+    template <class Sink>
+    double RawToDIndex(double raw, const Sink&) const { return m_rawIndex.RawToDIndex(raw); }
 
     double DIndexWidthToMassWidth(double mass, double dindexWidth) const override {
         return dindexWidthToMassWidth(*this, mass, dindexWidth);

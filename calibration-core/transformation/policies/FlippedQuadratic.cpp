@@ -1,4 +1,4 @@
-// The degenerate case of the flipped quadratic solver and the coefficient
+// The errors of the flipped quadratic solver's linear case and the coefficient
 // update of the quadratic FTMS relation.
 #include "calibration-core/transformation/policies/FlippedQuadratic.h"
 
@@ -11,13 +11,9 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-double solveFlippedContinuedQuadraticEquationDegenerate(double b, double c) {
-    if (b > 0)
-        return -(c / b);
-    if (b < 0)
-        MIVO_THROW(std::runtime_error("Case b*x + c with negative slope."));
-    MIVO_THROW(std::runtime_error("Polynomial is constant."));
-}
+void throwNegativeSlope() { MIVO_THROW(std::runtime_error("Case b*x + c with negative slope.")); }
+
+void throwConstantPolynomial() { MIVO_THROW(std::runtime_error("Polynomial is constant.")); }
 
 void RMQuadraticTilt::UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
     const ICalibrationConstantsFunctionalComputationQuadraticPtr quadratic =

@@ -11,14 +11,13 @@ namespace mivo { namespace calibration { namespace Transformation {
 // Truncates toward zero; below INT_MIN gives INT_MIN, above INT_MAX gives
 // INT_MAX, and NaN gives INT_MIN (the value the processors' own conversion
 // reports for it, so callers see the same "no index" marker as before).
+// The bounds are chosen first and one conversion follows, so that a vector loop
+// takes it.
 inline int saturatingTruncateToInt(double value) {
-    if (std::isnan(value))
-        return INT_MIN;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    return static_cast<int>(value);
+    const double bounded = std::isnan(value) || value <= static_cast<double>(INT_MIN) ? static_cast<double>(INT_MIN)
+                           : value >= static_cast<double>(INT_MAX)                    ? static_cast<double>(INT_MAX)
+                                                                                      : value;
+    return static_cast<int>(bounded);
 }
 
 // The index of a fractional index: add 0.5 and truncate toward zero, so every

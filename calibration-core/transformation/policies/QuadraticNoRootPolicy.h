@@ -27,18 +27,21 @@ struct RMQuadratic<NoSquareRoot> : private RMQuadratic<SquareRoot> {
     }
 
     // ((x * x) * c2 + x * c1) + c0, in this order.
-    double MassToRaw(double x) const { return (x * x) * c2 + x * c1 + c0; }
+    template <class Sink>
+    double MassToRaw(double x, const Sink&) const { return (x * x) * c2 + x * c1 + c0; }
 
     // The root of c2 r^2 + c1 r + (c0 - y) = 0 that tends to (y - c0) / c1 as
     // c2 tends to 0, in the form without cancellation; the other root is never
     // returned. c1 = c2 = 0 divides by zero without an error.
-    double RawToMass(double y) const {
+    template <class Sink>
+    double RawToMass(double y, const Sink& sink) const {
         const double disc = c1Squared + 4.0 * c2 * (y - c0);
-        if (disc < 0)
-            throwComplexValuedSolution();
+        sink(disc < 0, throwComplexValuedSolution);
         const double q = -0.5 * (sign * std::sqrt(disc) + c1);
         return (c0 - y) / q;
     }
+    double MassToRaw(double x) const { return MassToRaw(x, ThrowFailures()); }
+    double RawToMass(double y) const { return RawToMass(y, ThrowFailures()); }
 };
 
 }}} // namespace mivo::calibration::Transformation

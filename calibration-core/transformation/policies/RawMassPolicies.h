@@ -9,7 +9,13 @@
 //       old coefficients then stay;
 //   double MassToRaw(double mass) const;   pure arithmetic on the coefficients
 //   double RawToMass(double raw) const;    may throw where a raw value has no mass
+// and both conversions once more with a failure sink as the second argument
+// (FailureSinks.h), the form the batch kernels compile into their vector loops:
+// the same arithmetic without branches out, each failing condition handed to
+// the sink. The one-argument forms are the sink forms with ThrowFailures.
 #pragma once
+
+#include "calibration-core/transformation/policies/FailureSinks.h"
 
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
@@ -20,9 +26,11 @@
 
 namespace mivo { namespace calibration { namespace Transformation {
 
-// The signed square root and its inverse, the signed square.
+// The signed square root and its inverse, the signed square. Written without a
+// branch so that vector loops take it: copysign(sqrt(|x|), x) is -sqrt(-x) below
+// 0 and sqrt(x) elsewhere to the bit, signed zeros and NaNs included.
 struct SquareRoot {
-    double operator()(double x) const { return x < 0 ? -std::sqrt(-x) : std::sqrt(x); }
+    double operator()(double x) const { return std::copysign(std::sqrt(std::fabs(x)), x); }
     double Inverse(double s) const { return s * std::fabs(s); }
 };
 
@@ -49,8 +57,12 @@ struct RMLinear {
         c0 = linear->GetC0();
         c1 = linear->GetC1();
     }
-    double MassToRaw(double mass) const { return c0 + root(c1 * mass); }
-    double RawToMass(double raw) const { return root.Inverse(raw - c0) / c1; }
+    template <class Sink>
+    double MassToRaw(double mass, const Sink&) const { return c0 + root(c1 * mass); }
+    template <class Sink>
+    double RawToMass(double raw, const Sink&) const { return root.Inverse(raw - c0) / c1; }
+    double MassToRaw(double mass) const { return MassToRaw(mass, ThrowFailures()); }
+    double RawToMass(double raw) const { return RawToMass(raw, ThrowFailures()); }
 };
 
 }}} // namespace mivo::calibration::Transformation

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
+#include "calibration-core/transformation/policies/FailureSinks.h"
 
 namespace mivo { namespace calibration { namespace Transformation {
 
@@ -16,8 +17,12 @@ struct RMInverse {
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
         inner.UpdateFunctionalConstants(functional);
     }
-    double MassToRaw(double mass) const { return inner.RawToMass(mass); }
-    double RawToMass(double raw) const { return inner.MassToRaw(raw); }
+    template <class Sink>
+    double MassToRaw(double mass, const Sink& sink) const { return inner.RawToMass(mass, sink); }
+    template <class Sink>
+    double RawToMass(double raw, const Sink& sink) const { return inner.MassToRaw(raw, sink); }
+    double MassToRaw(double mass) const { return MassToRaw(mass, ThrowFailures()); }
+    double RawToMass(double raw) const { return RawToMass(raw, ThrowFailures()); }
 };
 
 // raw = inner(1 / m); m = 1 / inner^-1(raw). A mass of 0 or a raw value whose
@@ -29,8 +34,12 @@ struct RMReciprocal {
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
         inner.UpdateFunctionalConstants(functional);
     }
-    double MassToRaw(double mass) const { return inner.MassToRaw(1.0 / mass); }
-    double RawToMass(double raw) const { return 1.0 / inner.RawToMass(raw); }
+    template <class Sink>
+    double MassToRaw(double mass, const Sink& sink) const { return inner.MassToRaw(1.0 / mass, sink); }
+    template <class Sink>
+    double RawToMass(double raw, const Sink& sink) const { return 1.0 / inner.RawToMass(raw, sink); }
+    double MassToRaw(double mass) const { return MassToRaw(mass, ThrowFailures()); }
+    double RawToMass(double raw) const { return RawToMass(raw, ThrowFailures()); }
 };
 
 }}} // namespace mivo::calibration::Transformation

@@ -18,11 +18,17 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 // The numerically stable root s of c0 + b s + c2 s|s| = t in the signed square
 // root s of the mass (for s below 0 the quadratic term changes sign, hence the
-// |t - c0|). c1 stands for b squared; sign is the sign of c1.
-inline double stableSquareRootOfMass(double c0, double c1, double c2, double sign, double b, double t) {
-    const double discriminant = c0 > t ? c1 - ((t - c0) * 4.0) * c2 : c1 - ((c0 - t) * 4.0) * c2;
-    if (0 > discriminant)
-        throwComplexValuedSolution();
+// |t - c0|). c1 stands for b squared; sign is the sign of c1. A negative
+// discriminant fails (the sink's second argument raises its error); marked
+// only, it gives a NaN.
+template <class Sink>
+inline double stableSquareRootOfMass(double c0, double c1, double c2, double sign, double b, double t,
+                                     const Sink& sink) {
+    // Both sides are evaluated, so that the choice is a select in a vector loop.
+    const double below = c1 - ((t - c0) * 4.0) * c2;
+    const double above = c1 - ((c0 - t) * 4.0) * c2;
+    const double discriminant = c0 > t ? below : above;
+    sink(0 > discriminant, throwComplexValuedSolution);
     const double q = (std::sqrt(discriminant) * sign + b) * -0.5;
     return (c0 - t) / q;
 }
@@ -55,10 +61,14 @@ struct RMQuadratic<SquareRoot> {
         sign = c1 < 0 ? -1.0 : 1.0;
         b = root(c1);
     }
-    double MassToRaw(double mass) const { return c0 + root(c1 * mass) + c2 * mass; }
-    double RawToMass(double raw) const {
-        return root.Inverse(stableSquareRootOfMass(c0, c1, c2, sign, b, raw));
+    template <class Sink>
+    double MassToRaw(double mass, const Sink&) const { return c0 + root(c1 * mass) + c2 * mass; }
+    template <class Sink>
+    double RawToMass(double raw, const Sink& sink) const {
+        return root.Inverse(stableSquareRootOfMass(c0, c1, c2, sign, b, raw, sink));
     }
+    double MassToRaw(double mass) const { return MassToRaw(mass, ThrowFailures()); }
+    double RawToMass(double raw) const { return RawToMass(raw, ThrowFailures()); }
 };
 
 template <class Root>
@@ -81,23 +91,25 @@ struct RMCubic<SquareRoot> : RMQuadratic<SquareRoot> {
         RMQuadratic<SquareRoot>::UpdateFunctionalConstants(functional);
         c3 = cubic->GetC3();
     }
-    double MassToRaw(double mass) const {
+    template <class Sink>
+    double MassToRaw(double mass, const Sink&) const {
         const double r = root(mass);
         return ((r * c3 + c2) * r + b) * r + c0;
     }
-    double RawToMass(double raw) const {
-        double s = stableSquareRootOfMass(c0, c1, c2, sign, b, raw);
-        if (s > 0) {
-            if (c3 == 0.0)
-                return root.Inverse(s);
-            const double atStart = MassToRaw(s * s);
-            s = s * raw / (atStart >= 20.0 ? atStart : 20.0);  // NaN takes the floor
-            const double derivative = (3 * c3 * s + 2 * c2) * s + b;
-            s = s - (MassToRaw(root.Inverse(s)) - raw) / derivative;
-            s = s - (MassToRaw(root.Inverse(s)) - raw) / derivative;
-        }
-        return root.Inverse(s);
+    // The Newton steps run for every value and are taken only for a start above
+    // 0 with c3 not 0, so that the choice is a select in a vector loop.
+    template <class Sink>
+    double RawToMass(double raw, const Sink& sink) const {
+        const double start = stableSquareRootOfMass(c0, c1, c2, sign, b, raw, sink);
+        const double atStart = MassToRaw(start * start, sink);
+        double s = start * raw / (atStart >= 20.0 ? atStart : 20.0);  // NaN takes the floor
+        const double derivative = (3 * c3 * s + 2 * c2) * s + b;
+        s = s - (MassToRaw(root.Inverse(s), sink) - raw) / derivative;
+        s = s - (MassToRaw(root.Inverse(s), sink) - raw) / derivative;
+        return root.Inverse(start > 0 && c3 != 0.0 ? s : start);
     }
+    double MassToRaw(double mass) const { return MassToRaw(mass, ThrowFailures()); }
+    double RawToMass(double raw) const { return RawToMass(raw, ThrowFailures()); }
 };
 
 // The inner relation applied to m + dm; the inverse subtracts dm again.
@@ -117,15 +129,20 @@ struct RMShift {
         mShift = dm;
         inner = updated;
     }
-    double MassToRaw(double mass) const { return inner.MassToRaw(mass + mShift); }
-    double RawToMass(double raw) const { return inner.RawToMass(raw) - mShift; }
+    template <class Sink>
+    double MassToRaw(double mass, const Sink& sink) const { return inner.MassToRaw(mass + mShift, sink); }
+    template <class Sink>
+    double RawToMass(double raw, const Sink& sink) const { return inner.RawToMass(raw, sink) - mShift; }
+    double MassToRaw(double mass) const { return MassToRaw(mass, ThrowFailures()); }
+    double RawToMass(double raw) const { return RawToMass(raw, ThrowFailures()); }
 };
 
 // The second-generation quadratic sums its terms from the quadratic one down:
 // t = (c2 u + S(c1 u)) + c0 with u = m + dm. Floating-point sums depend on their
 // order, so each family keeps its own to the last bit.
 template <>
-inline double RMShift<RMQuadratic<SquareRoot>>::MassToRaw(double mass) const {
+template <class Sink>
+inline double RMShift<RMQuadratic<SquareRoot>>::MassToRaw(double mass, const Sink&) const {
     const double u = mass + mShift;
     return (inner.c2 * u + inner.root(inner.c1 * u)) + inner.c0;
 }

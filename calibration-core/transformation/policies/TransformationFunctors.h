@@ -4,9 +4,12 @@
 // region; a failure inside the loop is collected per thread and reported once.
 #pragma once
 
+#include "calibration-core/transformation/policies/BatchKernels.h"
+
 #include <omp.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace mivo { namespace calibration { namespace Functors {
@@ -77,22 +80,36 @@ bool runParallel(std::int64_t n, const Work& work, int chunk = 0) {
 
 // One piece of a batch. The output is declared unaliased so that the
 // coefficients the functor reads stay in registers and the loop can vectorise;
-// the in-place form reads and writes through the one pointer.
+// the in-place form reads and writes through the one pointer. A functor with
+// the kernels' form runs through the vector kernels (BatchKernels.h), any
+// other through the plain loop.
 template <class Functor, class In, class Out>
 void convertPiece(const Functor& functor, const In* in, Out* __restrict out, std::int64_t begin, std::int64_t end) {
-    for (std::int64_t i = begin; i < end; ++i)
-        out[i] = functor(in[i]);
+    if constexpr (HasKernelForm<Functor, In>::value) {
+        convertBlocks(functor, ArraySource<In>{in}, out, begin, end);
+    } else {
+        for (std::int64_t i = begin; i < end; ++i)
+            out[i] = functor(in[i]);
+    }
 }
 template <class Functor, class T>
 void convertPieceInPlace(const Functor& functor, T* __restrict values, std::int64_t begin, std::int64_t end) {
-    for (std::int64_t i = begin; i < end; ++i)
-        values[i] = functor(values[i]);
+    if constexpr (HasKernelForm<Functor, T>::value) {
+        convertBlocks(functor, ArraySource<T>{values}, values, begin, end);
+    } else {
+        for (std::int64_t i = begin; i < end; ++i)
+            values[i] = functor(values[i]);
+    }
 }
 template <class Functor>
 void convertRangePiece(const Functor& functor, std::int32_t first, double* __restrict out, std::int64_t begin,
                        std::int64_t end) {
-    for (std::int64_t i = begin; i < end; ++i)
-        out[i] = functor(static_cast<std::int32_t>(first + i));
+    if constexpr (HasKernelForm<Functor, std::int32_t>::value) {
+        convertBlocks(functor, RangeSource{first}, out, begin, end);
+    } else {
+        for (std::int64_t i = begin; i < end; ++i)
+            out[i] = functor(static_cast<std::int32_t>(first + i));
+    }
 }
 
 // Parallel above the threshold outside any parallel region, else in order;
@@ -149,18 +166,23 @@ void RangeTransformation(const Functor& functor, std::int32_t first, std::int32_
     }
     dest.clear();
     dest.reserve(static_cast<std::size_t>(n));
-    for (std::int64_t index = first; index <= last; ++index)
-        dest.push_back(functor(static_cast<std::int32_t>(index)));
+    appendRange(functor, first, last, dest);
 }
 
 // Functors: each binds one scalar conversion of transformator class T and calls
 // it without the virtual table (T's own implementation, inlined into the loop).
+// Where T has the conversion's sink form, the functor offers it to the kernels.
 #define MIVO_TRANSFORM_FUNCTOR(Name, Method, In, Out)                                                \
     template <class T>                                                                             \
     struct Name {                                                                                  \
         const T& transformator;                                                                    \
         explicit Name(const T& t) : transformator(t) {}                                            \
         Out operator()(In value) const { return transformator.T::Method(value); }                  \
+        template <class U = T>                                                                     \
+        auto operator()(In value, const Transformation::MarkFailures& sink) const                  \
+            -> decltype(std::declval<const U&>().U::Method(value, sink)) {                         \
+            return transformator.U::Method(value, sink);                                           \
+        }                                                                                          \
     };
 
 MIVO_TRANSFORM_FUNCTOR(MassRawTransformFunctor, MassToRaw, double, double)
