@@ -24,11 +24,11 @@ namespace mivo { namespace io { namespace vanteq_c {
 using logging::Level;
 using logging::LogRecord;
 
-// One registered handle. Callers share the slot, not the storage: a close empties it
-// under its lock, so a call that looked the handle up before the close either ends
-// before the storage goes or finds it gone. The lock is not fair, so a close first
-// marks the slot: calls still queued for it then give way at once instead of
-// keeping the close waiting behind them.
+// One registered handle. A call that has to wait for another one on the same handle
+// keeps a share of the slot, never of the storage: a close empties the slot under its
+// lock, so such a call either ends before the storage goes or finds it gone. The lock
+// is not fair, so a close first marks the slot: calls still queued for it then give
+// way at once instead of keeping the close waiting behind them.
 struct StorageSlot {
     explicit StorageSlot(std::unique_ptr<ArrayStorage> s) : storage(std::move(s)) {}
     boost::mutex mutex;
@@ -113,10 +113,20 @@ void closeStorage(uint64_t handle) {
 
 HeldStorage::HeldStorage(uint64_t handle) {
     if (handle != 0) {
-        boost::mutex::scoped_lock lock(registryMutex);
+        boost::mutex::scoped_lock registry(registryMutex);
         const auto it = liveStorages().find(handle);
-        if (it != liveStorages().end())
+        if (it != liveStorages().end()) {
+            // Usually nobody else is on this handle: its lock is then taken while the
+            // slot is still registered, so a close, which unregisters it first, waits
+            // for this call without the call holding a share of the slot.
+            StorageSlot& slot = *it->second;
+            if (slot.mutex.try_lock()) {
+                lock_ = boost::unique_lock<boost::mutex>(slot.mutex, boost::adopt_lock);
+                storage_ = slot.storage.get();
+                return;
+            }
             slot_ = it->second;
+        }
     }
     if (slot_ && !slot_->closing) {
         lock_ = boost::unique_lock<boost::mutex>(slot_->mutex);
