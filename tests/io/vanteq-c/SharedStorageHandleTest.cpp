@@ -150,7 +150,7 @@ std::vector<Outcome> readAlone(const SharedAnalysis& a) {
 // more than one thread (the ThreadSanitizer run keeps every team at one).
 void useSmallTeam() { vanteq_set_num_threads(std::min(2, omp_get_max_threads())); }
 
-// A thread's reads in its own order: read k of the list at position k of a shuffle.
+// The positions of the reads in the list, in an order of the seed's own.
 std::vector<std::size_t> shuffledOrder(std::size_t n, uint32_t seed) {
     std::vector<std::size_t> order(n);
     for (std::size_t k = 0; k < n; ++k)
