@@ -3,8 +3,8 @@
 # UndefinedBehaviorSanitizer) into build/test and runs the whole suite, which
 # includes the replay of the fuzz targets' seed and regression corpora; then
 # builds the fuzz configuration and runs every fuzz target for a short smoke time
-# (MIVO_SKIP_FUZZ_SMOKE=1 leaves that out, and says so). The ThreadSanitizer run of
-# the threaded parts is scripts/tsan.sh, on demand.
+# (MIVO_SKIP_FUZZ_SMOKE=1 leaves that out, and says so). Between the two, the
+# threaded parts run under ThreadSanitizer (scripts/tsan.sh, in build/tsan).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -16,6 +16,10 @@ jobs="$(nproc)"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
   ctest --test-dir "$root/build/test" --output-on-failure -j "$jobs" --timeout 600
 )
+
+tsan_start="$(date +%s)"
+"$root/scripts/tsan.sh"
+echo "ThreadSanitizer run took $(( $(date +%s) - tsan_start )) s"
 
 if [ "${MIVO_SKIP_FUZZ_SMOKE:-}" = 1 ]; then
   echo "fuzz smoke SKIPPED (MIVO_SKIP_FUZZ_SMOKE=1)"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the ThreadSanitizer configuration into build/tsan and runs the tests of the
-# threaded parts that do not rely on OpenMP: the asynchronous sink and the logger
-# registry, the storage handle registry of the C interface and the cache life cycle.
+# threaded parts with OpenMP teams of one thread: the asynchronous sink and the logger
+# registry, the storage handles of the C interface (also one handle shared by several
+# threads and closed while they read) and the cache life cycle. scripts/test.sh runs it
+# after the suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/tsan"

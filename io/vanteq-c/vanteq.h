@@ -1,7 +1,15 @@
 /* The C interface of libvanteq.so, the only way into the library: analysis paths
  * as NUL-terminated UTF-8, opened analyses as 64-bit storage handles, arrays as
  * 64-bit array ids. No export lets an error out: a status of 0 marks a failure,
- * whose text the same thread fetches with vanteq_get_last_error_string. */
+ * whose text the same thread fetches with vanteq_get_last_error_string.
+ *
+ * Threads: a storage handle may be shared between threads; its calls then run one
+ * at a time, each waiting for the one in progress, whichever thread made it. To read
+ * in parallel, open one handle per thread: each has its own cache connection and view
+ * of the raw file, and calls on different handles run side by side. A close
+ * while another thread's call on the handle runs waits for that call, which returns
+ * its full result; every later call on the handle fails with "invalid storage handle"
+ * and the handle's number. */
 #ifndef VANTEQ_H
 #define VANTEQ_H
 
@@ -21,7 +29,8 @@ extern "C" {
  * the raw files' calibration only. Returns the handle, 0 on failure. */
 VANTEQ_API uint64_t vanteq_array_open_storage(int raw_calibration, const char* analysis_path);
 
-/* Releases a handle of vanteq_array_open_storage; 0 is accepted. */
+/* Releases a handle of vanteq_array_open_storage, once a call on it that another
+ * thread is running has returned; 0 and a handle already closed are accepted. */
 VANTEQ_API void vanteq_array_close_storage(uint64_t handle);
 
 /* The element count of an array; returns 1, or 0 on failure (count untouched). */
