@@ -16,9 +16,9 @@ namespace mivo { namespace calibration { namespace Functors {
 // that work, spread over the batch's share of the threads (the caller's count divided
 // among the batches running at the moment, never below one), plus what the last
 // team in the process cost beyond its share of the work, is clearly below the work
-// done alone. A team that lost against one thread is tried again only after ten
-// times its loss has passed, so that a busy machine costs a tenth at most; a team
-// that gained keeps teams coming.
+// done alone. Where that last cost says no, one batch at a time may try a team again
+// once twenty times the loss of the last losing team has passed, so that a busy machine
+// costs a twentieth at most; a team that gained keeps teams coming.
 class BatchTeam {
 public:
     BatchTeam(std::int64_t n, int maxThreads);
@@ -32,30 +32,39 @@ public:
     // After the team's loop over the rest: what it cost, for the next decisions.
     void teamFinished();
 
-    // Held by each thread of the team over its part of the loop (not the barrier):
-    // the sum over the threads is the rest's work as measured, not as predicted.
+    // Held by each thread of the team over its part of the loop (not the barrier),
+    // told the elements it converted. The fastest thread's time per element gives the
+    // rest's work as measured: a thread that the system took off its core for a while
+    // shows a slower rate, not more work.
     class ThreadTimer {
     public:
         explicit ThreadTimer(BatchTeam& decision) : decision_(decision), startNs_(nowNs()) {}
-        ~ThreadTimer() { decision_.busyNs_.fetch_add(nowNs() - startNs_, std::memory_order_relaxed); }
+        ~ThreadTimer() { decision_.threadDone(nowNs() - startNs_, elements_); }
         ThreadTimer(const ThreadTimer&) = delete;
         ThreadTimer& operator=(const ThreadTimer&) = delete;
+        void converted(std::int64_t elements) { elements_ += elements; }
 
     private:
         BatchTeam& decision_;
         std::int64_t startNs_;
+        std::int64_t elements_ = 0;
     };
 
 private:
     static std::int64_t nowNs();
+    void threadDone(std::int64_t busyNs, std::int64_t elements);
 
     std::int64_t n_;
     std::int64_t head_;
     int maxThreads_;
     int team_ = 1;
+    bool trial_ = false;
     std::int64_t startNs_;
     std::int64_t teamStartNs_ = 0;
     std::atomic<std::int64_t> busyNs_{0};
+    std::atomic<std::int64_t> elements_{0};
+    std::atomic<std::int64_t> fastestPsPerElement_{-1};
+    std::atomic<int> threads_{0};  // the team may be smaller than asked for
 };
 
 // Runs serial(begin, end) over the head, then the rest either through serial as well

@@ -53,7 +53,7 @@ bool runParallel(std::int64_t n, const Work& work, int chunk = 0) {
         bool anyFailed = false;
 #pragma omp parallel num_threads(team) reduction(|| : anyFailed)
         {
-            const BatchTeam::ThreadTimer timer(decision);
+            BatchTeam::ThreadTimer timer(decision);
             bool threadFailed = false;
 #pragma omp for schedule(dynamic, 1) nowait
             for (std::int64_t piece = 0; piece < pieces; ++piece) {
@@ -63,6 +63,7 @@ bool runParallel(std::int64_t n, const Work& work, int chunk = 0) {
                 const std::int64_t end = begin + size < last ? begin + size : last;
                 try {
                     work(begin, end);
+                    timer.converted(end - begin);
                 } catch (...) {
                     threadFailed = true;
                 }
