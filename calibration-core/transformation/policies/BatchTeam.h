@@ -14,11 +14,12 @@ namespace mivo { namespace calibration { namespace Functors {
 // running in the process. The calling thread converts the head (the first elements)
 // alone and the time it takes gives the work of the rest. The rest gets a team when
 // that work, spread over the batch's share of the threads (the caller's count divided
-// among the batches running at the moment, never below one), plus what the last
-// team in the process cost beyond its share of the work, is clearly below the work
-// done alone. Where that last cost says no, one batch at a time may try a team again
-// once twenty times the loss of the last losing team has passed, so that a busy machine
-// costs a twentieth at most; a team that gained keeps teams coming.
+// among the batches running at the moment, never below one, and no more than twice
+// the last team that beat one thread), plus what the last team in the process cost
+// beyond its share of the work, is clearly below the work done alone. Where that cost
+// says no, one batch at a time may try a team again once fifty times the loss of the
+// last losing team has passed, so that a machine whose cores are all taken costs a
+// fiftieth at most; a trial that gains brings the teams back.
 class BatchTeam {
 public:
     BatchTeam(std::int64_t n, int maxThreads);
