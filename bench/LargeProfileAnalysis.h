@@ -1,6 +1,7 @@
 // A large synthetic analysis for the benchmarks that read many spectra through the C
 // interface: one segment and N spectra of 10^5 stored 32-bit unsigned profile values,
-// written by the test-side writer (MIVO_BENCH_SPECTRA sets N, by default 10,000: 4 GB).
+// written by the test-side writer (MIVO_BENCH_SPECTRA sets N, by default 10,000: 4 GB);
+// a benchmark that needs another shape gives the counts itself.
 #pragma once
 
 #include "tests/support/TempDir.h"
@@ -29,17 +30,18 @@ class LargeAnalysis {
 public:
     // Every spectrum carries the calibration blob when one is given (its first four bytes
     // are the type id and the high-precision flag).
-    explicit LargeAnalysis(const boost::optional<std::string>& calibration = boost::none) {
+    explicit LargeAnalysis(const boost::optional<std::string>& calibration = boost::none,
+                           uint32_t spectra = spectrumCount(), uint32_t points = kPoints) {
         mivo::test::ZorAnalysis analysis;
         mivo::test::ZorSegment segment;
         segment.number = 1;
         analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSegment>, segment);
-        std::vector<uint32_t> values(kPoints);
+        std::vector<uint32_t> values(points);
         mivo::test::ZorProfileSpectrum profile;
         profile.dataType = 6;
         profile.elementSize = 4;
-        profile.dataSize = kPoints;
-        for (uint32_t s = 1; s <= spectrumCount(); ++s) {
+        profile.dataSize = points;
+        for (uint32_t s = 1; s <= spectra; ++s) {
             mivo::test::ZorSpectrum spectrum;
             spectrum.number = s;
             mivo::test::ZorQuickInfo q;
@@ -49,13 +51,13 @@ public:
                 q.calibrationTypeId = static_cast<uint16_t>(uint8_t(blob[0]) | uint8_t(blob[1]) << 8);
                 q.highPrecisionFlag = static_cast<uint16_t>(uint8_t(blob[2]) | uint8_t(blob[3]) << 8);
                 q.calibration = blob.substr(4);
-                q.upperIndex = float(kPoints - 1);
+                q.upperIndex = float(points - 1);
             }
             spectrum.quickInfo = q;
             analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSpectrum>, spectrum);
-            for (uint32_t i = 0; i < kPoints; ++i)
+            for (uint32_t i = 0; i < points; ++i)
                 values[i] = (i * 2654435761u + s) >> 12;
-            profile.data.assign(reinterpret_cast<const char*>(values.data()), kPoints * 4);
+            profile.data.assign(reinterpret_cast<const char*>(values.data()), std::size_t(points) * 4);
             analysis.blocks.push_back(mivo::test::profileSpectrumBlock(profile));
         }
         files_ = mivo::test::ZorAnalysisWriter::write(analysis, dir_.path());

@@ -2,14 +2,15 @@
 # Builds the ThreadSanitizer configuration into build/tsan and runs the tests of the
 # threaded parts with OpenMP teams of one thread: the asynchronous sink and the logger
 # registry, the storage handles of the C interface (also one handle shared by several
-# threads and closed while they read) and the cache life cycle. scripts/test.sh runs it
-# after the suite.
+# threads and closed while they read), the cache life cycle, and the team decisions
+# that several callers' batch conversions make at once. scripts/test.sh runs it after
+# the suite.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/tsan"
 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMIVO_TSAN=ON >/dev/null
-cmake --build "$build" --target test_logger test_vanteq_c test_vanteq
+cmake --build "$build" --target test_logger test_vanteq_c test_vanteq test_calibration_core
 
 # libgomp is not instrumented, so a parallel region of several threads would show
 # races that are none. With one thread per team the batch conversions run on the
@@ -36,6 +37,7 @@ start() { # <log name> <test binary dir> <binary> <gtest filter>
 start logger tests/logger test_logger '*'
 start vanteq_c tests/io/vanteq-c test_vanteq_c "*-$openmp_teams"
 start cache tests/io/vanteq test_vanteq 'SQLiteCache*'
+start batch_teams tests/calibration-core test_calibration_core 'BatchTeamTest.*'
 
 status=0
 for i in "${!pids[@]}"; do

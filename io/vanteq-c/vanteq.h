@@ -55,7 +55,8 @@ VANTEQ_API uint32_t vanteq_get_sqlite_cache_filename(char* buffer, uint32_t buff
 VANTEQ_API uint32_t vanteq_get_sqlite_cache_filename_v2(char* buffer, uint32_t buffer_length,
                                                         const char* analysis_path, int all_variables);
 
-/* The number of OpenMP threads for later parallel regions of the calling thread. */
+/* The number of OpenMP threads for later parallel regions of the calling thread: the most
+   that one m/z batch takes. A batch takes fewer where more would not pay for themselves. */
 VANTEQ_API void vanteq_set_num_threads(int num_threads);
 
 #ifdef __cplusplus

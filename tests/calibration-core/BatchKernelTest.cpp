@@ -11,6 +11,7 @@
 #include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
 #include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
 #include "calibration-core/transformation/policies/BatchKernels.h"
+#include "calibration-core/transformation/policies/BatchTeam.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
@@ -278,10 +279,15 @@ void checkBatch(const Model& model, const Form& form, const std::vector<double>&
 
 class BatchKernelTest : public ::testing::Test {
 protected:
+    // Teams of the asked size, whatever the measured work says, so that every team
+    // size runs the kernels in the parallel loop.
+    void SetUp() override { savedForceTeams_ = Functors::forceTeamsForTests(true); }
     void TearDown() override {
         Functors::forceKernelTarget(Functors::supportedKernelTarget());
+        Functors::forceTeamsForTests(savedForceTeams_);
         omp_set_num_threads(1);
     }
+    bool savedForceTeams_ = false;
 };
 
 TEST_F(BatchKernelTest, EveryTargetAndTeamGivesTheScalarValuesAndFailures) {

@@ -6,6 +6,7 @@
 
 #include "calibration-core/constants/linear/CalibrationConstantsFunctionalLinear.h"
 #include "calibration-core/constants/tof/CalibrationConstantsPhysicalTOF.h"
+#include "calibration-core/transformation/policies/BatchTeam.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,8 @@ TEST(TransformationBatchTest, ResultsAreBitIdenticalForEveryTeamSize) {
     const auto costly = make<test::CostlyTestTransformator>(-3.5, 1.7, 12.25, 0.37);
     const std::vector<double> dindices = ramp(20011, -7.3, 0.913);
     const int saved = omp_get_max_threads();
+    // Teams of the asked size, whatever the measured work says.
+    const bool savedForce = mivo::calibration::Functors::forceTeamsForTests(true);
     std::vector<std::vector<double>> results;
     for (int threads : {1, 2, 4, 8}) {
         omp_set_num_threads(threads);
@@ -272,6 +275,7 @@ TEST(TransformationBatchTest, ResultsAreBitIdenticalForEveryTeamSize) {
         }
     }
     omp_set_num_threads(saved);
+    mivo::calibration::Functors::forceTeamsForTests(savedForce);
     for (std::size_t i = 4; i < results.size(); ++i)
         EXPECT_TRUE(sameBits(results[i], results[i % 4])) << i;
 }

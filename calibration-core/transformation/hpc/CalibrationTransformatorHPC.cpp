@@ -6,6 +6,7 @@
 #include "calibration-core/legacycalibration/CalibrationBlocks.h"
 #include "calibration-core/transformation/conversion/CCOConversionUtil.h"
 #include "calibration-core/transformation/linear/CalibrationTransformatorLinear.h"
+#include "calibration-core/transformation/policies/BatchTeam.h"
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/make_shared.hpp>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <sstream>
 #include <stdexcept>
 
@@ -28,8 +30,9 @@ const char* const kBatchFailure = "a transformation failed, most likely due to b
 const char* const kForwardBatchFailure = "HPC transformation failed, most likely due to bad calibration constants";
 
 // One conversion per element; inside an enclosing parallel region serially with
-// the element's own exception, otherwise one static-schedule loop whose failures
-// are gathered and reported once after it.
+// the element's own exception, otherwise one static-schedule loop on the team that
+// BatchTeam chooses (none where the work does not pay for one), whose failures are
+// gathered and reported once after it.
 template <class Convert>
 void convertAll(const std::vector<double>& in, std::vector<double>& out, bool inPlace, const char* failure,
                 Convert convert) {
@@ -48,16 +51,29 @@ void convertAll(const std::vector<double>& in, std::vector<double>& out, bool in
     }
     if (!inPlace)
         out.resize(in.size());
-    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(in.size());
+    const std::int64_t n = static_cast<std::int64_t>(in.size());
     std::atomic<bool> failed(false);
-#pragma omp parallel for
-    for (std::ptrdiff_t i = 0; i < n; ++i) {
-        try {
-            out[static_cast<std::size_t>(i)] = convert(in[static_cast<std::size_t>(i)]);
-        } catch (...) {
-            failed.store(true);
+    const auto serial = [&](std::int64_t begin, std::int64_t end) {
+        for (std::int64_t i = begin; i < end; ++i) {
+            try {
+                out[static_cast<std::size_t>(i)] = convert(in[static_cast<std::size_t>(i)]);
+            } catch (...) {
+                failed.store(true);
+            }
         }
-    }
+    };
+    const auto region = [&](std::int64_t first, std::int64_t last, int team, Functors::BatchTeam& decision) {
+#pragma omp parallel num_threads(team)
+        {
+            Functors::BatchTeam::ThreadTimer timer(decision);
+#pragma omp for nowait
+            for (std::int64_t i = first; i < last; ++i) {
+                serial(i, i + 1);
+                timer.converted(1);
+            }
+        }
+    };
+    Functors::runWithTeam(n, serial, region);
     if (failed.load())
         MIVO_THROW_WITH_LOCATION(std::logic_error(failure));
 }

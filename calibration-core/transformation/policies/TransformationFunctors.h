@@ -5,6 +5,7 @@
 #pragma once
 
 #include "calibration-core/transformation/policies/BatchKernels.h"
+#include "calibration-core/transformation/policies/BatchTeam.h"
 
 #include <omp.h>
 
@@ -37,43 +38,46 @@ inline bool insideParallelRegion() { return omp_get_level() > 0; }
 // std::invalid_argument naming last and first.
 [[noreturn]] void throwRangeInvalid(std::int32_t first, std::int32_t last);
 
-// Runs work(begin, end) over [0, n) cut into pieces of chunk elements, handed
-// out dynamically to the current team. A thread whose piece threw skips the
-// rest of what it is handed (the elements behind the failure in its piece
-// included); every piece is still handed out. Returns whether any piece threw.
-// One handler per piece keeps the element loop inside free for the optimiser.
+// Runs work(begin, end) over [0, n): the head on the calling thread, the rest on the
+// team that BatchTeam chooses, cut into pieces of chunk elements handed out
+// dynamically. A thread whose piece threw skips the rest of what it is handed (the
+// elements behind the failure in its piece included); every piece is still handed
+// out. Returns whether any piece threw. Without a team (one thread, or work that does
+// not pay for one) the calling thread is handed everything and no region is opened:
+// the loop then compiles like any plain loop (inside a region it runs several times
+// slower). One handler per piece keeps the element loop inside free for the optimiser.
 template <class Work>
 bool runParallel(std::int64_t n, const Work& work, int chunk = 0) {
-    // A team of one gets the same rule without a region: the loop then compiles
-    // like any plain loop (inside a region it runs several times slower).
-    if (omp_get_max_threads() == 1) {
-        try {
-            work(0, n);
-            return false;
-        } catch (...) {
-            return true;
-        }
-    }
-    if (chunk <= 0)
-        chunk = parallelChunk(n, omp_get_max_threads());
-    const std::int64_t pieces = (n + chunk - 1) / chunk;
     bool failed = false;
-#pragma omp parallel reduction(|| : failed)
-    {
-        bool threadFailed = false;
-#pragma omp for schedule(dynamic, 1)
-        for (std::int64_t piece = 0; piece < pieces; ++piece) {
-            if (threadFailed)
-                continue;
-            const std::int64_t begin = piece * chunk;
-            const std::int64_t end = begin + chunk < n ? begin + chunk : n;
-            try {
-                work(begin, end);
-            } catch (...) {
-                threadFailed = true;
+    const auto region = [&](std::int64_t first, std::int64_t last, int team, BatchTeam& decision) {
+        const int size = chunk > 0 ? chunk : parallelChunk(last - first, team);
+        const std::int64_t pieces = (last - first + size - 1) / size;
+        bool anyFailed = false;
+#pragma omp parallel num_threads(team) reduction(|| : anyFailed)
+        {
+            BatchTeam::ThreadTimer timer(decision);
+            bool threadFailed = false;
+#pragma omp for schedule(dynamic, 1) nowait
+            for (std::int64_t piece = 0; piece < pieces; ++piece) {
+                if (threadFailed)
+                    continue;
+                const std::int64_t begin = first + piece * size;
+                const std::int64_t end = begin + size < last ? begin + size : last;
+                try {
+                    work(begin, end);
+                    timer.converted(end - begin);
+                } catch (...) {
+                    threadFailed = true;
+                }
             }
+            anyFailed = anyFailed || threadFailed;
         }
-        failed = failed || threadFailed;
+        failed = anyFailed;
+    };
+    try {
+        runWithTeam(n, work, region);
+    } catch (...) {
+        return true;
     }
     return failed;
 }
