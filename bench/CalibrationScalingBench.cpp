@@ -184,6 +184,8 @@ void report(benchmark::State& state, const char* name, const std::vector<double>
 // 100,000 frames; at each size also through the raw calibration. Goals: slope <= 1.15,
 // frame read / raw read <= 1.5 at the largest size.
 void frameMappedReads(benchmark::State& state) {
+    // One thread: the cost per item, not a team's start-up on a busy machine.
+    vanteq_set_num_threads(1);
     std::vector<double> sizes, frameSeconds, rawSeconds;
     for (auto _ : state) {
         sizes.clear();
@@ -221,6 +223,7 @@ void frameMappedReads(benchmark::State& state) {
 void statesAtOpen(benchmark::State& state) {
     const bool frameStates = state.range(0) != 0;
     const uint32_t frames = 1000;
+    vanteq_set_num_threads(1);
     std::vector<double> sizes, openSeconds, readSeconds;
     for (auto _ : state) {
         sizes.clear();
