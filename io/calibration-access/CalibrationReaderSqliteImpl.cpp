@@ -1,6 +1,8 @@
 // The calibration database reader: opens "calibration.sqlite" read-only, checks its
 // schema and the chosen state, and serves the state's m/z transformators. Every value
-// reaches SQL as a bound parameter; ids are bound as integers.
+// reaches SQL as a bound parameter; ids are bound as integers. The frame mapping and the
+// frame calibrations of the state are read once each, at the first frame lookup, and
+// looked up in memory from then on: the file need not index them.
 // Its writing twin for tests is tests/support/CalibrationDatabaseWriter.cpp.
 #include "io/calibration-access/CalibrationReaderSqliteImpl.h"
 
@@ -49,7 +51,7 @@ const char* const MISSING_HPC_DIGITIZER = "Missing digitizer constants, unable t
 }
 
 // ModelType in full 64 bits, so that no stored value wraps into a valid type.
-MzCalibrationModelType modelTypeOf(const CppSQLite3Query& row) {
+MzCalibrationModelType modelTypeOf(const CalibrationRow& row) {
     const int64_t value = row.columnInt64Or(1, 0);
     try {
         if (value < INT_MIN || value > INT_MAX)
@@ -166,9 +168,11 @@ CalibrationReaderSqliteImpl::CalibrationReaderSqliteImpl(const fs::path& analysi
             LogRecord(logger_, Level::INFO) << "No digitizer constants in calibration state " << stateKey_;
     }
 
-    frameMappingStatement_ = db.prepareStatement(
-        "SELECT FrameMzCalibrationId FROM FrameMzCalibrationMapping WHERE FrameId=?1 AND CalibrationState=?2");
-    frameMappingStatement_.bindInt64(2, stateId_);
+    // Prepared here, so that a mapping table the reader cannot query refuses the file now.
+    // FrameMzCalibrationId is named first, as the lookup of one frame named it.
+    frameMappingStatement_ = db.prepareStatement("SELECT FrameMzCalibrationId, " + integerKeyExpression("FrameId") +
+                                                 " FROM FrameMzCalibrationMapping WHERE CalibrationState=?1");
+    frameMappingStatement_.bindInt64(1, stateId_);
 }
 
 CalibrationReaderSqliteImpl::~CalibrationReaderSqliteImpl() {
@@ -193,37 +197,49 @@ CalibrationReaderSqliteImpl::digitizerConstants(const char* missing) const {
     return *digitizerConstants_;
 }
 
-ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::loadFrameMzTrafo(int64_t frameId) const {
-    int64_t calibrationId = 0;
-    {
+const IntegerKeyIndex& CalibrationReaderSqliteImpl::frameMapping() const {
+    if (!frameMapping_) {
         const auto reset = atScopeEnd([this] { frameMappingStatement_.resetStatement(); });
-        frameMappingStatement_.bindInt64(1, frameId);
-        CppSQLite3Query mapping = frameMappingStatement_.executeQuery();
-        if (mapping.isAtEnd())
-            noTrafo(frameId);
-        calibrationId = mapping.columnInt64Or(0, 0);
+        std::unique_ptr<IntegerKeyIndex> mapping(new IntegerKeyIndex);
+        // Frames that no integer matches stay out: no lookup could find them.
+        for (CppSQLite3Query row = frameMappingStatement_.executeQuery(); !row.isAtEnd(); row.nextRow())
+            if (!row.isColumnNull(1))
+                mapping->add(row.columnInt64Or(1, 0), row.columnInt64Or(0, 0));
+        mapping->seal();
+        frameMapping_ = std::move(mapping);
     }
+    return *frameMapping_;
+}
 
-    const CalibrationTableReader& reader = *frameMzCalibrationReader_;
-    const auto release = atScopeEnd([&reader] { reader.releaseRow(); });
-    CppSQLite3Query row;
-    if (!reader.readRow(calibrationId, row))
+const CalibrationRows& CalibrationReaderSqliteImpl::frameCalibrations() const {
+    if (!frameCalibrations_)
+        frameCalibrations_ = frameMzCalibrationReader_->readRows();
+    return *frameCalibrations_;
+}
+
+ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::loadFrameMzTrafo(int64_t frameId) const {
+    // The mapping first: an unmapped frame fails the same way whatever the calibration table holds.
+    const int64_t* calibrationId = frameMapping().find(frameId);
+    if (!calibrationId)
         noTrafo(frameId);
-    switch (modelTypeOf(row)) {
+    const boost::optional<CalibrationRow> row = frameCalibrations().find(*calibrationId);
+    if (!row)
+        noTrafo(frameId);
+    switch (modelTypeOf(*row)) {
     case MzCalibrationModelType::Tof: {
         const DigitizerConstants& d = digitizerConstants(MISSING_TOF_DIGITIZER);
-        return makeTofTrafoFromRow(row, 2, d.delay, d.timebase);
+        return makeTofTrafoFromRow(*row, 2, d.delay, d.timebase);
     }
     case MzCalibrationModelType::TofHpc: {
         const DigitizerConstants& d = digitizerConstants(MISSING_HPC_DIGITIZER);
-        return makeTofHpcTrafoFromRow(row, 2, d.delay, d.timebase);
+        return makeTofHpcTrafoFromRow(*row, 2, d.delay, d.timebase);
     }
     case MzCalibrationModelType::Vindrel:
-        return makeVindrelTrafoFromRow(row, 2);
+        return makeVindrelTrafoFromRow(*row, 2);
     case MzCalibrationModelType::Ftms04:
-        return makeFtms04TrafoFromRow(row, 2);
+        return makeFtms04TrafoFromRow(*row, 2);
     case MzCalibrationModelType::Ftms1356:
-        return makeFtms1356TrafoFromRow(row, 2);
+        return makeFtms1356TrafoFromRow(*row, 2);
     }
     MIVO_THROW(std::logic_error("unhandled m/z calibration model type"));
 }
@@ -242,11 +258,17 @@ boost::optional<CalibrationReaderSqliteImpl::RefMzTrafo> CalibrationReaderSqlite
         refId = q.columnInt64Or(0, 0);
     }
 
+    // One row, once per polarity: fetched by its id and held like the frame rows.
     const CalibrationTableReader& reader = *refMzCalibrationReader_;
-    const auto release = atScopeEnd([&reader] { reader.releaseRow(); });
-    CppSQLite3Query row;
-    if (!reader.readRow(refId, row))
-        noTrafo(refId);
+    CalibrationRows held(reader.rowColumnCount());
+    {
+        const auto release = atScopeEnd([&reader] { reader.releaseRow(); });
+        CppSQLite3Query fetched;
+        if (!reader.readRow(refId, fetched))
+            noTrafo(refId);
+        held.append(fetched);
+    }
+    const CalibrationRow row = held.at(0);
     const MzCalibrationModelType type = modelTypeOf(row);
     details::MzCalibTemperatureInfo info;
     ICalibrationTransformatorPtr trafo;

@@ -5,6 +5,7 @@
 
 #include "io/calibration-access/CalibrationStateSelector.h"
 #include "io/calibration-access/CalibrationTableReader.h"
+#include "io/calibration-access/IntegerKeyIndex.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 #include "logger/Logger.h"
 #include "sqlite/CppSQLite3.h"
@@ -74,6 +75,10 @@ private:
         double delay;
     };
 
+    // The state's frame mapping and frame calibrations, read at the first call; a failed
+    // read leaves nothing behind, so the next call reads again.
+    const IntegerKeyIndex& frameMapping() const;
+    const CalibrationRows& frameCalibrations() const;
     // The digitizer constants, or the failure text when the state has none.
     const DigitizerConstants& digitizerConstants(const char* missing) const;
 
@@ -88,7 +93,10 @@ private:
     std::unique_ptr<CalibrationTableReader> refMzCalibrationReader_;
     std::unique_ptr<CalibrationTableReader> frameMzCalibrationReader_;
     std::unique_ptr<CalibrationTableReader> timsCalibrationReader_;
+    // Reads the state's whole mapping, each frame keyed by the FrameId it matches.
     mutable CppSQLite3Statement frameMappingStatement_;
+    mutable std::unique_ptr<const IntegerKeyIndex> frameMapping_;
+    mutable std::unique_ptr<const CalibrationRows> frameCalibrations_;
     mutable std::once_flag refTrafoOnce_[2];
     mutable boost::optional<RefMzTrafo> refTrafoCache_[2];
 };

@@ -22,10 +22,10 @@ namespace mt = mivo::calibration::Transformation;
 
 namespace {
 
-double realAt(const CppSQLite3Query& row, int column) { return row.columnDoubleOr(column, 0.0); }
-int intAt(const CppSQLite3Query& row, int column) { return row.columnIntOr(column, 0); }
+double realAt(const CalibrationRow& row, int column) { return row.columnDoubleOr(column, 0.0); }
+int intAt(const CalibrationRow& row, int column) { return row.columnIntOr(column, 0); }
 
-ICalibrationTransformatorPtr makeTofQuadratic(const CppSQLite3Query& row, int s, double timeDelay, double timeBase) {
+ICalibrationTransformatorPtr makeTofQuadratic(const CalibrationRow& row, int s, double timeDelay, double timeBase) {
     return boost::make_shared<mt::CalibrationTransformatorTOFQuadratic>(
         mc::createConstantsFunctionalTOF1(realAt(row, s), realAt(row, s + 1), realAt(row, s + 2)),
         mc::createConstantsPhysicalTOF(timeDelay, timeBase));
@@ -33,7 +33,7 @@ ICalibrationTransformatorPtr makeTofQuadratic(const CppSQLite3Query& row, int s,
 
 } // namespace
 
-ICalibrationTransformatorPtr makeTofTrafoFromRow(CppSQLite3Query& row, int s, double timeDelay, double timeBase) {
+ICalibrationTransformatorPtr makeTofTrafoFromRow(const CalibrationRow& row, int s, double timeDelay, double timeBase) {
     const double c3 = realAt(row, s + 3), c4 = realAt(row, s + 4);
     if (c3 == 0.0 && c4 == 0.0)
         return makeTofQuadratic(row, s, timeDelay, timeBase);
@@ -42,7 +42,7 @@ ICalibrationTransformatorPtr makeTofTrafoFromRow(CppSQLite3Query& row, int s, do
         mc::createConstantsPhysicalTOF(timeDelay, timeBase));
 }
 
-ICalibrationTransformatorPtr makeTofHpcTrafoFromRow(CppSQLite3Query& row, int s, double timeDelay, double timeBase) {
+ICalibrationTransformatorPtr makeTofHpcTrafoFromRow(const CalibrationRow& row, int s, double timeDelay, double timeBase) {
     const ICalibrationTransformatorPtr tof = makeTofQuadratic(row, s, timeDelay, timeBase);
     const double h1 = realAt(row, s + 3), h2 = realAt(row, s + 4), h3 = realAt(row, s + 5), h4 = realAt(row, s + 6);
     const int64_t k = row.columnInt64Or(s + 7, 0);
@@ -55,7 +55,7 @@ ICalibrationTransformatorPtr makeTofHpcTrafoFromRow(CppSQLite3Query& row, int s,
     return boost::make_shared<mt::CalibrationTransformatorHPC>(tof, polynomial);
 }
 
-ICalibrationTransformatorPtr makeVindrelTrafoFromRow(CppSQLite3Query& row, int s) {
+ICalibrationTransformatorPtr makeVindrelTrafoFromRow(const CalibrationRow& row, int s) {
     const double c2 = realAt(row, s + 2);
     const mc::ICalibrationConstantsFunctionalVindrelPtr functional =
         mc::createConstantsFunctionalVindrel(realAt(row, s), realAt(row, s + 1), c2);
@@ -66,7 +66,7 @@ ICalibrationTransformatorPtr makeVindrelTrafoFromRow(CppSQLite3Query& row, int s
     return boost::make_shared<mt::CalibrationTransformatorVindrelQuadratic>(functional, physical);
 }
 
-ICalibrationTransformatorPtr makeFtms04TrafoFromRow(CppSQLite3Query& row, int s) {
+ICalibrationTransformatorPtr makeFtms04TrafoFromRow(const CalibrationRow& row, int s) {
     const int mode = intAt(row, s);
     const double a = realAt(row, s + 1), b = realAt(row, s + 2), p1 = realAt(row, s + 3), p2 = realAt(row, s + 4);
     const int n = intAt(row, s + 5);
@@ -74,7 +74,7 @@ ICalibrationTransformatorPtr makeFtms04TrafoFromRow(CppSQLite3Query& row, int s)
                                                                   mc::createConstantsPhysicalFTMS(p1, p2, n));
 }
 
-ICalibrationTransformatorPtr makeFtms1356TrafoFromRow(CppSQLite3Query& row, int s) {
+ICalibrationTransformatorPtr makeFtms1356TrafoFromRow(const CalibrationRow& row, int s) {
     const int mode = intAt(row, s);
     const double a = realAt(row, s + 1), b = realAt(row, s + 2), c = realAt(row, s + 3), p1 = realAt(row, s + 4),
                  p2 = realAt(row, s + 5);

@@ -1,6 +1,6 @@
 // The choice of one calibration state in "calibration.sqlite": by key, as the first or
 // latest state (of one source), or as the latest state complete for the analysis.
-// Every value reaches SQL as a bound parameter.
+// Every value reaches SQL as a bound parameter; each mapping table is read once.
 #include "io/calibration-access/CalibrationStateSelector.h"
 
 #include "diagnostics/ThrowHelpers.h"
@@ -72,20 +72,34 @@ std::string CalibrationStateSelector::getUUID(CppSQLite3DB& db) const {
     if (!hasPositive_ && !hasNegative_)
         MIVO_THROW(std::runtime_error("Failed to set Analysis Info polarity before calling getUUID"));
 
-    // ?1 is the frame count, ?2 the source.
-    std::string sql = "SELECT c.Key FROM CalibrationState c WHERE ("
-                      "(c.HasFrameCalibrators=1"
-                      " AND (SELECT MAX(FrameId) FROM FrameMzCalibrationMapping mp WHERE mp.CalibrationState=c.Id)=?1"
-                      " AND (SELECT COUNT(*) FROM FrameMzCalibrationMapping mp WHERE mp.CalibrationState=c.Id)=?1)"
-                      " OR (c.HasFrameCalibrators=0";
+    // ?1 is the frame count, ?2 the source. What the rules need of a mapping table (the
+    // largest FrameId and the row count of each state) comes from one grouped pass over it
+    // instead of two scans per state. Each group holds rows of one value and one type, so
+    // that "s=c.Id", compared with the mapping column's own affinity and collation, takes
+    // or leaves each group as a whole, as it would take or leave each of its rows.
+    const auto grouped = [](const char* name, const char* table) {
+        return std::string(name) + "(s, mx, n) AS MATERIALIZED (SELECT CalibrationState, MAX(FrameId), COUNT(*) FROM " +
+               table + " GROUP BY CalibrationState, typeof(CalibrationState))";
+    };
+    const auto maxOf = [](const char* name) {
+        return std::string("(SELECT MAX(") + name + ".mx) FROM " + name + " WHERE " + name + ".s=c.Id)";
+    };
+    const auto countOf = [](const char* name) {
+        return std::string("(SELECT IFNULL(SUM(") + name + ".n), 0) FROM " + name + " WHERE " + name + ".s=c.Id)";
+    };
+    std::string sql = "WITH " + grouped("frames", "FrameMzCalibrationMapping");
+    if (hasTims_)
+        sql += ", " + grouped("tims", "TimsCalibrationMapping");
+    sql += " SELECT c.Key FROM CalibrationState c WHERE ("
+           "(c.HasFrameCalibrators=1 AND " + maxOf("frames") + "=?1 AND " + countOf("frames") + "=?1)"
+           " OR (c.HasFrameCalibrators=0";
     if (hasPositive_)
         sql += " AND c.PositiveReferenceCalibratorId IS NOT NULL";
     if (hasNegative_)
         sql += " AND c.NegativeReferenceCalibratorId IS NOT NULL";
     sql += ") )";
     if (hasTims_)
-        sql += " AND (SELECT MAX(FrameId) FROM TimsCalibrationMapping WHERE TimsCalibrationMapping.CalibrationState=c.Id)=?1"
-               " AND (SELECT COUNT(*) FROM TimsCalibrationMapping WHERE TimsCalibrationMapping.CalibrationState=c.Id)=?1";
+        sql += " AND " + maxOf("tims") + "=?1 AND " + countOf("tims") + "=?1";
     if (source_)
         sql += " AND c.Source=?2";
     sql += order;

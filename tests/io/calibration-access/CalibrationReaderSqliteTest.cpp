@@ -9,6 +9,7 @@
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
 #include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/vindrel/CalibrationTransformatorVindrel.h"
 #include "tests/io/calibration-access/TransformatorViews.h"
@@ -22,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -252,6 +254,122 @@ TEST_F(CalibrationReaderSqliteTest, FrameLookupsByFullFrameNumber) {
     EXPECT_THROW(r->getMzTrafo(8), CorruptDataError);
     // A new transformator on every call.
     EXPECT_NE(r->getMzTrafo(1), r->getMzTrafo(1));
+}
+
+// A frame state whose keys are written in many storage forms (a form can only survive
+// where the column's declared type lets it), under each declaration of the key columns:
+// every frame is found, or not, as the lookup of one frame by the database finds it.
+TEST_F(CalibrationReaderSqliteTest, FrameKeysMatchAsTheDatabaseComparesABoundInteger) {
+    using test::CalibrationDatabaseLayout;
+    // Each mapped row's ion-trap calibration carries its own C0, so the row found shows.
+    // Frames 1 to 12 of state 1 ("a"); state 2 ("b") maps frames 1 and 3 to rows of its own.
+    const char* const inserts =
+        "INSERT INTO CalibrationState VALUES (1, 'a', '', 1, NULL, NULL);"
+        "INSERT INTO CalibrationState VALUES (2, 'b', '', 1, NULL, NULL);"
+        "INSERT INTO FrameMzCalibration (Id, CalibrationState, ModelType, C0, C1) VALUES"
+        " (1, 1, 3, 101, 1), (2, 1, 3, 102, 1), (3, 1, 3, 103, 1), (4, 1, 3, 104, 1), (5, 1, 3, 105, 1),"
+        " (6, 1, 3, 106, 1), (7, 1, 3, 107, 1), (8, 1, 3, 108, 1), ('9', 1, 3, 109, 1), (10.0, 1, 3, 110, 1),"
+        " (11, '1', 3, 111, 1), (12, 1.0, 3, 112, 1), (20, 2, 3, 201, 1), (21, 2, 3, 203, 1);"
+        "INSERT INTO FrameMzCalibrationMapping VALUES"
+        " (1, 1, 1), (1, 2.0, 2), (1, '3', 3), (1, '04', 4), (1, ' 5', 5), (1, 6.5, 6), (1, '7.0', 7),"
+        " ('1', 8, 8), (1.0, 9, 9), (1, 10, '10'), (1, 11, 11), (1, 12, 12.0), (1, '1e3', 1),"
+        " (2, 1, 20), (2, '3', 21), (1, 1, 2);";
+    const struct {
+        const char* keyType;
+        bool rowidIds;
+        std::vector<int64_t> found;  // frames of state "a" that a lookup finds
+    } layouts[] = {
+        {"INTEGER", true, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 1000}},
+        {"INTEGER", false, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 1000}},
+        {"NUMERIC", false, {1, 2, 3, 4, 5, 7, 8, 9, 10, 11, 12, 1000}},
+        // Text keys match in their plain decimal form only; a real stored as text is "2.0".
+        {"TEXT", false, {1, 3, 8, 11}},
+        // Without a declared type a text never equals an integer; a real of the same value
+        // does. A mapped calibration id is read as an integer, whatever its form.
+        {"", false, {1, 2, 10, 12}},
+    };
+    for (const auto& layout : layouts) {
+        fs::remove(file());
+        {
+            CalibrationDatabaseLayout l;
+            l.keyType = layout.keyType;
+            l.rowidIds = layout.rowidIds;
+            CalibrationDatabaseWriter w(file(), 5, l);
+            w.execute(inserts);
+        }
+        const std::string name = std::string(layout.keyType) + (layout.rowidIds ? " rowid" : "");
+        // The lookup of one frame as the database runs it, for comparison.
+        CppSQLite3DB db;
+        db.openFileReadOnly(file().string());
+        const auto byDatabase = [&db](int64_t state, int64_t frame) -> std::string {
+            CppSQLite3Statement mapping = db.prepareStatement(
+                "SELECT FrameMzCalibrationId FROM FrameMzCalibrationMapping WHERE FrameId=?1 AND CalibrationState=?2");
+            mapping.bindInt64(1, frame);
+            mapping.bindInt64(2, state);
+            CppSQLite3Query m = mapping.executeQuery();
+            const std::string missing = "No m/z trafo for id [" + std::to_string(frame) + "] available";
+            if (m.isAtEnd())
+                return missing;
+            CppSQLite3Statement row =
+                db.prepareStatement("SELECT C0 FROM FrameMzCalibration c WHERE c.CalibrationState=?2 AND c.Id = ?1");
+            row.bindInt64(1, m.columnInt64Or(0, 0));
+            row.bindInt64(2, state);
+            CppSQLite3Query r = row.executeQuery();
+            return r.isAtEnd() ? missing : std::to_string(r.columnDoubleOr(0, 0.0));
+        };
+        for (const int64_t state : {1, 2}) {
+            const auto r = reader(state == 1 ? "a" : "b");
+            for (int64_t frame : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 1000}) {
+                std::string got;
+                try {
+                    got = std::to_string(
+                        functionalOf<mc::ICalibrationConstantsFunctionalComputationLinear>(r->getMzTrafo(frame))->GetC0());
+                } catch (const std::runtime_error& e) {
+                    got = e.what();
+                }
+                EXPECT_EQ(byDatabase(state, frame), got) << name << " state " << state << " frame " << frame;
+                const bool listed = state == 1 && std::find(layout.found.begin(), layout.found.end(), frame) !=
+                                                      layout.found.end();
+                if (state == 1) {
+                    EXPECT_EQ(listed, got.find("No m/z trafo") == std::string::npos)
+                        << name << " frame " << frame << ": " << got;
+                }
+            }
+        }
+        // Of two rows for frame 1 the first written wins; state "b" has its own rows.
+        EXPECT_EQ(101.0, functionalOf<mc::ICalibrationConstantsFunctionalComputationLinear>(reader("a")->getMzTrafo(1))->GetC0())
+            << name;
+        if (std::string(layout.keyType) != "") {
+            EXPECT_EQ(203.0,
+                      functionalOf<mc::ICalibrationConstantsFunctionalComputationLinear>(reader("b")->getMzTrafo(3))->GetC0())
+                << name;
+        }
+    }
+}
+
+// The mapping and the calibrations are read at the first frame lookup, once: what the
+// file holds afterwards is not seen, and a lookup that failed to read them reads again.
+TEST_F(CalibrationReaderSqliteTest, FrameCalibrationsAreReadOnceAtTheFirstLookup) {
+    writeStandard([](CalibrationDatabaseWriter& w) {
+        w.execute("ALTER TABLE FrameMzCalibration RENAME COLUMN C4 TO Other");
+    });
+    const auto r = reader("frames");
+    // The mapping is read; the calibrations cannot be, as the row query names C4.
+    EXPECT_EQ("No m/z trafo for id [3] available", errorTextOf<std::exception>([&] { r->getMzTrafo(3); }));
+    EXPECT_EQ("SQLITE_ERROR[1]: no such column: c.C4", errorTextOf<std::exception>([&] { r->getMzTrafo(1); }));
+    {
+        CppSQLite3DB w;
+        w.openFile(file().string());
+        w.executeUpdate("ALTER TABLE FrameMzCalibration RENAME COLUMN Other TO C4");
+    }
+    EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(r->getMzTrafo(1)));
+    {
+        CppSQLite3DB w;
+        w.openFile(file().string());
+        w.executeUpdate("DELETE FROM FrameMzCalibrationMapping; DELETE FROM FrameMzCalibration");
+    }
+    EXPECT_TRUE(as<mt::CalibrationTransformatorTOFQuadratic>(r->getMzTrafo(2)));
+    EXPECT_EQ("No m/z trafo for id [3] available", errorTextOf<std::exception>([&] { r->getMzTrafo(3); }));
 }
 
 TEST_F(CalibrationReaderSqliteTest, TimeOfFlightFramesConvertThroughTheLibrarysModels) {

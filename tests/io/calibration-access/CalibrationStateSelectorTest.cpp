@@ -4,6 +4,7 @@
 #include "io/calibration-access/CalibrationStateSelector.h"
 
 #include "sqlite/CppSQLite3.h"
+#include "sqlite/cppsqlite_tools.h"
 #include "tests/support/CalibrationDatabaseWriter.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TempDir.h"
@@ -146,6 +147,135 @@ TEST_F(CalibrationStateSelectorTest, MissingAnalysisInformationAndNoCompleteStat
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.text, errorTextOf<std::exception>([&] { c.selector.getUUID(db); }));
+}
+
+// Forty states in a file without any index: which one qualifies for an analysis of 30
+// frames depends on each state's own mapping rows among those of all the others.
+TEST(CalibrationStateSelectorManyStates, TheLatestOrFirstCompleteStateAmongMany) {
+    test::TempDir dir;
+    {
+        test::CalibrationDatabaseLayout plain;
+        plain.rowidIds = false;
+        CalibrationDatabaseWriter w(dir / "calibration.sqlite", 5, plain);
+        w.execute("BEGIN");
+        for (int s = 1; s <= 40; ++s) {
+            // Every fifth state complete (s 5, 10, ..., 40); the others each miss in another way.
+            const std::string source = s % 2 ? "odd" : "even";
+            const int64_t id = w.addState("s" + std::to_string(s), source, s != 33);
+            const int64_t frames = s % 5 == 0 ? 30 : s % 5 == 1 ? 29 : 30;
+            w.mapFrames(id, frames, 1);
+            if (s % 5 == 2)
+                w.execute("UPDATE FrameMzCalibrationMapping SET FrameId=31 WHERE CalibrationState=" +
+                          std::to_string(id) + " AND FrameId=30");
+            if (s % 5 == 3)
+                w.mapFrame(id, 30, 1);  // 31 rows: frame 30 twice
+            if (s % 5 == 4)
+                w.execute("UPDATE CalibrationState SET HasFrameCalibrators=0 WHERE Id=" + std::to_string(id));
+        }
+        // State 33 calibrates by reference, positive only.
+        w.execute("UPDATE CalibrationState SET PositiveReferenceCalibratorId=1 WHERE Key='s33'");
+        // State 40 shares its frames with the mapping rows of a state that does not exist.
+        w.mapFrames(41, 30, 1);
+        w.execute("COMMIT");
+    }
+    CppSQLite3DB db;
+    db.openFileReadOnly((dir / "calibration.sqlite").string());
+    const struct {
+        CalibrationStateSelector selector;
+        const char* result;
+    } cases[] = {
+        {analysis(byDefault(), 30, true, true), "s40"},
+        {analysis(byDefault(none, false), 30, true, true), "s5"},
+        {analysis(byDefault(std::string("odd")), 30, true, true), "s35"},
+        {analysis(byDefault(std::string("odd"), false), 30, true, true), "s5"},
+        // A positive analysis: the reference state 33 qualifies as well.
+        {analysis(byDefault(std::string("odd")), 30, true, false), "s35"},
+        {analysis(byDefault(std::string("even"), false), 30, true, false), "s10"},
+        {analysis(byDefault(std::string("odd"), false), 29, true, false), "s1"},
+        {analysis(byDefault(std::string("odd"), false), 31, true, false), "s33"},
+        {analysis(byDefault(std::string("even")), 29, false, true), "s36"},
+        {analysis(byDefault(std::string("even")), 31, false, true),
+         "Found no complete latest calibration state with source 'even'"},
+    };
+    for (const auto& c : cases) {
+        std::string got;
+        try {
+            got = c.selector.getUUID(db);
+        } catch (const std::runtime_error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(c.result, got) << c.selector.frameCount() << " " << *c.selector.source();
+    }
+}
+
+// State ids and frame numbers in many storage forms under each declaration of the key
+// columns: the choice is the one that the rules give when the database evaluates them
+// state by state (two scans of the mapping per state).
+TEST(CalibrationStateSelectorManyStates, KeysOfAnyFormCountAsTheDatabaseComparesThem) {
+    const std::string perState =
+        "SELECT c.Key FROM CalibrationState c WHERE ((c.HasFrameCalibrators=1"
+        " AND (SELECT MAX(FrameId) FROM FrameMzCalibrationMapping mp WHERE mp.CalibrationState=c.Id)=?1"
+        " AND (SELECT COUNT(*) FROM FrameMzCalibrationMapping mp WHERE mp.CalibrationState=c.Id)=?1)"
+        " OR (c.HasFrameCalibrators=0 AND c.PositiveReferenceCalibratorId IS NOT NULL) )"
+        " AND (SELECT MAX(FrameId) FROM TimsCalibrationMapping WHERE TimsCalibrationMapping.CalibrationState=c.Id)=?1"
+        " AND (SELECT COUNT(*) FROM TimsCalibrationMapping WHERE TimsCalibrationMapping.CalibrationState=c.Id)=?1"
+        " ORDER BY Id ";
+    // The forms a state id or frame number i is written in, chosen per row.
+    const auto form = [](int64_t i, int64_t pick) {
+        switch (pick % 5) {
+        case 0: return std::to_string(i);
+        case 1: return std::to_string(i) + ".0";
+        case 2: return "'" + std::to_string(i) + "'";
+        case 3: return "'0" + std::to_string(i) + "'";
+        default: return "' " + std::to_string(i) + "'";
+        }
+    };
+    int chosen = 0;
+    for (const char* keyType : {"INTEGER", "TEXT", "", "NUMERIC"}) {
+        test::TempDir dir;
+        {
+            test::CalibrationDatabaseLayout layout;
+            layout.keyType = keyType;
+            layout.rowidIds = false;
+            CalibrationDatabaseWriter w(dir / "calibration.sqlite", 5, layout);
+            w.execute("BEGIN");
+            int64_t pick = 0;
+            for (int64_t s = 1; s <= 12; ++s) {
+                w.addState("s" + std::to_string(s), "", s % 4 != 0, s % 4 == 0 ? boost::optional<int64_t>(1) : boost::none);
+                for (int64_t f = 1; f <= 3 + s % 2; ++f)
+                    for (const char* table : {"FrameMzCalibrationMapping", "TimsCalibrationMapping"}) {
+                        const std::string state = form(s, pick * 7 / 3), frame = form(f, pick / 4);
+                        ++pick;
+                        w.execute(std::string("INSERT INTO ") + table + " (CalibrationState, FrameId) VALUES (" + state +
+                                  ", " + frame + ")");
+                    }
+            }
+            w.execute("COMMIT");
+        }
+        CppSQLite3DB db;
+        db.openFileReadOnly((dir / "calibration.sqlite").string());
+        for (const bool latest : {true, false})
+            for (const int64_t frames : {0, 3, 4}) {
+                std::string expected;
+                try {
+                    expected = cppsqlite::simpleCheckedQuery<std::string>(
+                        db, perState + (latest ? "DESC" : "ASC") + " LIMIT 1",
+                        [frames](CppSQLite3Statement& st) { st.bindInt64(1, frames); });
+                    ++chosen;
+                } catch (const std::runtime_error&) {
+                    expected = std::string("Found no complete ") + (latest ? "latest" : "first") + " calibration state";
+                }
+                std::string got;
+                try {
+                    got = analysis(byDefault(none, latest), frames, true, false, true).getUUID(db);
+                } catch (const std::runtime_error& e) {
+                    got = e.what();
+                }
+                EXPECT_EQ(expected, got) << "'" << keyType << "' " << frames << (latest ? " latest" : " first");
+            }
+    }
+    // The forms leave states to choose, not only failures to compare.
+    EXPECT_GE(chosen, 4);
 }
 
 TEST(CalibrationStateSelector, AnalysisInformationIsNeededWithoutKeyUnlessIgnored) {

@@ -50,8 +50,11 @@ protected:
     // The transformator of the FrameMzCalibration row with this Id.
     mc::ICalibrationTransformatorPtr frameTrafo(int64_t id, int type) {
         CalibrationTableReader reader(db, "FrameMzCalibration", 0, "", static_cast<int>(state));
-        CppSQLite3Query row;
-        EXPECT_TRUE(reader.readRow(id, row));
+        const std::unique_ptr<CalibrationRows> rows = reader.readRows();
+        const boost::optional<CalibrationRow> found = rows->find(id);
+        if (!found)
+            throw std::logic_error("no row " + std::to_string(id));
+        const CalibrationRow& row = *found;
         switch (type) {
         case 1: return makeTofTrafoFromRow(row, 2, 0.25, 0.5);
         case 2: return makeTofHpcTrafoFromRow(row, 2, 0.25, 0.5);
