@@ -43,7 +43,7 @@ const char* const MISSING_HPC_DIGITIZER = "Missing digitizer constants, unable t
 // The failures of the construction that the log must show: logged, then thrown.
 [[noreturn]] void logAndFail(const logging::Logger& logger, Level::type level, const std::string& text) {
     LogRecord(logger, level) << text;
-    MIVO_THROW_LOCATED(std::runtime_error(text));
+    MIVO_THROW(std::runtime_error(text));
 }
 
 [[noreturn]] void noTrafo(int64_t id) {
