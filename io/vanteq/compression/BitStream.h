@@ -73,6 +73,8 @@ public:
     BitReader(const std::uint8_t* data, std::size_t bytes) : data_(data), bytes_(bytes) {}
 
     std::uint64_t bits() const { return std::uint64_t(bytes_) * 8; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return bytes_; }
 
     // The 32 bits starting at bit position pos, most significant first.
     std::uint32_t peek32(std::uint64_t pos) const {
@@ -94,6 +96,20 @@ private:
     const std::uint8_t* data_;
     std::size_t bytes_;
 };
+
+// The eight bytes at p as one big-endian word; the caller has checked that they are there.
+inline std::uint64_t loadBig64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return boost::endian::big_to_native(v);
+}
+
+// The fast decoders' kernels are compiled twice, for the baseline and for processors with
+// lzcnt, bmi2 and avx2, whose one-cycle leading-zero count is most of a code's cost.
+inline bool hasFastBitScan() {
+    static const bool supported = __builtin_cpu_supports("x86-64-v3") > 0;
+    return supported;
+}
 
 // Reads a little-endian 32-bit value; the caller has checked that four bytes are there.
 inline std::uint32_t loadLittle32(const std::uint8_t* p) {
