@@ -105,9 +105,11 @@ inline std::uint64_t loadBig64(const std::uint8_t* p) {
 }
 
 // The fast decoders' kernels are compiled twice, for the baseline and for processors with
-// lzcnt, bmi2 and avx2, whose one-cycle leading-zero count is most of a code's cost.
+// lzcnt and the bmi shifts, whose one-cycle leading-zero count is most of a code's cost.
+// Every processor with bmi and bmi2 has lzcnt, which not every compiler can ask for.
+#define MIVO_FAST_BIT_SCAN __attribute__((target("bmi,bmi2,lzcnt")))
 inline bool hasFastBitScan() {
-    static const bool supported = __builtin_cpu_supports("x86-64-v3") > 0;
+    static const bool supported = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     return supported;
 }
 

@@ -125,6 +125,9 @@ void decodeChecked(const BitReader& reader, std::uint32_t count, T* out, Cursor 
 const unsigned kGroupValues = 9;
 const unsigned kWindowBits = 57;
 const unsigned kLongestClassCode = 18;
+// What turns a class code shifted right by its sign bit into its magnitude: the class base
+// less the leading one bit (wrapping).
+const std::uint32_t kClassAdjust[7] = {0u - 16, 16u - 32, 48u - 64, 112u - 128, 240u - 256, 496u - 512, 1008u - 1024};
 
 // The fast loop: no check per code, because it runs only while an 8-byte load at the
 // position stays inside the data (every code then lies inside it too) and while a whole
@@ -141,8 +144,10 @@ inline __attribute__((always_inline)) void fastLoop(const std::uint8_t* code, st
     std::uint64_t produced = c.produced;
     std::uint32_t running = c.running;
     while (produced <= lastGroup && (pos >> 3) <= lastLoad) {
-        std::uint64_t w = loadBig64(code + (pos >> 3)) << (pos & 7);
-        unsigned zeros = static_cast<unsigned>(__builtin_clzll(w | 1));
+        // The one bit below the stream's bits keeps the word from ever being zero; the codes
+        // taken from the top never reach it.
+        std::uint64_t w = (loadBig64(code + (pos >> 3)) << (pos & 7)) | 1u;
+        unsigned zeros = static_cast<unsigned>(__builtin_clzll(w));
         if (zeros > 7)
             break;
         if (zeros == 7) {
@@ -153,13 +158,14 @@ inline __attribute__((always_inline)) void fastLoop(const std::uint8_t* code, st
         }
         unsigned used = 0;
         for (unsigned k = 0; k < kGroupValues; ++k) {
-            zeros = static_cast<unsigned>(__builtin_clzll(w | 1));
+            zeros = static_cast<unsigned>(__builtin_clzll(w));
             const unsigned length = 6 + 2 * zeros;
             if (zeros > 6 || (k >= 3 && used + length > kWindowBits))
                 break;
-            const unsigned n = 4 + zeros;
-            const std::uint32_t m = static_cast<std::uint32_t>((w << (zeros + 1)) >> (64 - n)) + kClassBase[zeros];
-            const std::uint32_t negative = static_cast<std::uint32_t>(w >> (64 - length)) & 1u;
+            // The code is its class's leading one, the magnitude bits and the sign.
+            const std::uint32_t bits = static_cast<std::uint32_t>(w >> (64 - length));
+            const std::uint32_t m = (bits >> 1) + kClassAdjust[zeros];
+            const std::uint32_t negative = bits & 1u;
             running += (m ^ (0u - negative)) + negative;
             out[produced++] = running;
             w <<= length;
@@ -173,7 +179,7 @@ inline __attribute__((always_inline)) void fastLoop(const std::uint8_t* code, st
     c.running = running;
 }
 
-__attribute__((target("arch=x86-64-v3"))) void fastLoopV3(const std::uint8_t* code, std::uint64_t bytes,
+MIVO_FAST_BIT_SCAN void fastLoopBitScan(const std::uint8_t* code, std::uint64_t bytes,
                                                           std::uint32_t count, std::uint32_t* out, Cursor& c) {
     fastLoop(code, bytes, count, out, c);
 }
@@ -214,7 +220,7 @@ void decode(const std::vector<std::uint8_t>& src, std::vector<T>& dst, DecoderPa
         // Signed and unsigned values are the same words; the loop writes them as unsigned.
         std::uint32_t* out = reinterpret_cast<std::uint32_t*>(dst.data());
         if (hasFastBitScan())
-            fastLoopV3(code, codeBytes, count, out, c);
+            fastLoopBitScan(code, codeBytes, count, out, c);
         else
             fastLoopBase(code, codeBytes, count, out, c);
     }

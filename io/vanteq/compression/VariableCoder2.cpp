@@ -49,8 +49,10 @@ inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std:
     std::uint64_t produced = c.produced;
     std::uint32_t running = c.running;
     while (produced <= lastGroup && (pos >> 3) <= lastLoad) {
-        std::uint64_t w = loadBig64(code + (pos >> 3)) << (pos & 7);
-        unsigned zeros = static_cast<unsigned>(__builtin_clzll(w | 1));
+        // The one bit below the stream's bits keeps the word from ever being zero; the codes
+        // taken from the top never reach it.
+        std::uint64_t w = (loadBig64(code + (pos >> 3)) << (pos & 7)) | 1u;
+        unsigned zeros = static_cast<unsigned>(__builtin_clzll(w));
         const FastEntry& first = table[zeros];
         if (first.kind == FastEntry::raw) {
             running += static_cast<std::uint32_t>((w << (zeros + 1)) >> 32);
@@ -71,15 +73,16 @@ inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std:
             break;
         unsigned used = 0;
         for (unsigned k = 0; k < kGroupValues; ++k) {
-            zeros = static_cast<unsigned>(__builtin_clzll(w | 1));
+            zeros = static_cast<unsigned>(__builtin_clzll(w));
             // The length from a register rather than the table: it is what the next code waits for.
             const unsigned length = zeros < kPackedLengths ? (lengths >> (5 * zeros)) & 31u : 0u;
             if (length == 0 || used + length > kFastWindowBits)
                 break;
-            const FastEntry& e = table[zeros];
-            const std::uint32_t v = static_cast<std::uint32_t>((w << (zeros + 1)) >> (63 - e.width));
-            const std::uint32_t m = (v >> 1) + e.base;
-            const std::uint32_t negative = v & 1u;
+            // The code is its prefix's one bit, the magnitude bits and the sign; a single zero
+            // is the one bit alone, with an adjustment of 0.
+            const std::uint32_t bits = static_cast<std::uint32_t>(w >> (64 - length));
+            const std::uint32_t m = (bits >> 1) + table[zeros].adjust;
+            const std::uint32_t negative = bits & 1u;
             running += (m ^ (0u - negative)) + negative;
             out[produced++] = running;
             w <<= length;
@@ -92,7 +95,7 @@ inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std:
     c.running = running;
 }
 
-__attribute__((target("arch=x86-64-v3"))) void fastLoopV3(const FastEntry* table, std::uint64_t lengths,
+MIVO_FAST_BIT_SCAN void fastLoopBitScan(const FastEntry* table, std::uint64_t lengths,
                                                           const std::uint8_t* code, std::uint64_t bytes,
                                                           std::uint32_t* out, std::uint64_t capacity, Cursor& c) {
     fastLoop(table, lengths, code, bytes, out, capacity, c);
@@ -127,19 +130,20 @@ VariableCoder2::VariableCoder2(const SpecialZeroTable& table)
         FastEntry& f = fast_[p - 1];
         switch (entry.code) {
         case Code::zero:
-            f = {FastEntry::value, static_cast<std::uint8_t>(p), 0, 0};
+            f = {FastEntry::value, static_cast<std::uint8_t>(p), 0, 0, 0};
             break;
         case Code::value:
             if (p + entry.width + 1 <= kFastValueBits)
-                f = {FastEntry::value, static_cast<std::uint8_t>(p + entry.width + 1), entry.width, entry.base};
+                f = {FastEntry::value, static_cast<std::uint8_t>(p + entry.width + 1), entry.width, entry.base,
+                     entry.base - (1u << entry.width)};
             break;
         case Code::raw:
             if (p + 32 <= kFastWindowBits)
-                f = {FastEntry::raw, static_cast<std::uint8_t>(p + 32), 32, 0};
+                f = {FastEntry::raw, static_cast<std::uint8_t>(p + 32), 32, 0, 0};
             break;
         case Code::zeroRun:
             if (p + 32 <= kFastWindowBits)
-                f = {FastEntry::zeroRun, static_cast<std::uint8_t>(p + 32), 32, 0};
+                f = {FastEntry::zeroRun, static_cast<std::uint8_t>(p + 32), 32, 0, 0};
             break;
         default:
             break;
@@ -344,7 +348,7 @@ void VariableCoder2::decode(const BitReader& reader, std::uint32_t count, std::v
             // Signed and unsigned values are the same words; the loop writes them as unsigned.
             std::uint32_t* out = reinterpret_cast<std::uint32_t*>(dst.data());
             if (v3)
-                fastLoopV3(fast_, fastLengths_, reader.data(), reader.size(), out, dst.size(), c);
+                fastLoopBitScan(fast_, fastLengths_, reader.data(), reader.size(), out, dst.size(), c);
             else
                 fastLoopBase(fast_, fastLengths_, reader.data(), reader.size(), out, dst.size(), c);
             produced = c.produced;

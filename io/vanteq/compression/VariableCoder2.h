@@ -69,12 +69,15 @@ private:
 public:
     // What the fast loop does with a code whose prefix has this many leading zeros: a
     // difference of `width` bits (a single zero when width is 0), a raw difference, a run
-    // of zeros, or stop and leave the code to the checked walk. `length` is the whole code's.
+    // of zeros, or stop and leave the code to the checked walk. `length` is the whole code's;
+    // `adjust` (the base less 2^width, wrapping; 0 for a single zero) turns the code without
+    // its sign bit into the magnitude.
     struct FastEntry {
         enum Kind : std::uint8_t { stop, value, raw, zeroRun } kind = stop;
         std::uint8_t length = 0;
         std::uint8_t width = 0;
         std::uint32_t base = 0;
+        std::uint32_t adjust = 0;
     };
     // Where the fast loop stands: the next code's bit position, the values written and the
     // running value.
