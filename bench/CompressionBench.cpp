@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -150,7 +151,11 @@ void spectraAgainstZlib(benchmark::State& state) {
     std::vector<std::uint32_t> copied(kSpectrumValues);
     double fastSeconds = 0, checkedSeconds = 0, zlibSeconds = 0, copySeconds = 0;
     bool same = true;
-    using Clock = std::chrono::steady_clock;
+    // Processor time of this (single-threaded) program: on a busy machine the time a phase
+    // waits for a core would otherwise count against whichever phase it fell into.
+    struct Clock {
+        static double now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+    };
     for (auto _ : state) {
         const auto t0 = Clock::now();
         for (std::uint32_t i = 0; i < kSpectra; ++i) {
@@ -179,10 +184,10 @@ void spectraAgainstZlib(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
         const auto t4 = Clock::now();
-        fastSeconds += std::chrono::duration<double>(t1 - t0).count();
-        zlibSeconds += std::chrono::duration<double>(t2 - t1).count();
-        checkedSeconds += std::chrono::duration<double>(t3 - t2).count();
-        copySeconds += std::chrono::duration<double>(t4 - t3).count();
+        fastSeconds += t1 - t0;
+        zlibSeconds += t2 - t1;
+        checkedSeconds += t3 - t2;
+        copySeconds += t4 - t3;
     }
     if (!same)
         state.SkipWithError("decoded values differ");

@@ -122,12 +122,27 @@ void decodeChecked(const BitReader& reader, std::uint32_t count, T* out, Cursor 
 // Values a group of class codes may write: one 64-bit load shows at least 57 bits, and
 // three codes of at most 18 bits always fit, longer groups only when their codes are short
 // (nine of the 6-bit codes of a quiet baseline).
-const unsigned kGroupValues = 9;
+const unsigned kGroupValues = 8;
 const unsigned kWindowBits = 57;
 const unsigned kLongestClassCode = 18;
-// What turns a class code shifted right by its sign bit into its magnitude: the class base
-// less the leading one bit (wrapping).
-const std::uint32_t kClassAdjust[7] = {0u - 16, 16u - 32, 48u - 64, 112u - 128, 240u - 256, 496u - 512, 1008u - 1024};
+
+// The difference each class code stands for, indexed by the code without its leading zero
+// bits: class k's codes are its leading one, 4 + k magnitude bits and the sign, so the
+// classes fill the disjoint ranges [2^(5+k), 2^(6+k)) of one table of 4096 entries.
+struct DifferenceTable {
+    std::uint32_t d[4096];
+    DifferenceTable() : d() {
+        for (unsigned k = 0; k < 7; ++k) {
+            const unsigned n = 4 + k;
+            for (std::uint32_t field = 0; field < (1u << n); ++field)
+                for (std::uint32_t sign = 0; sign < 2; ++sign) {
+                    const std::uint32_t m = field + kClassBase[k];
+                    d[(((1u << n) | field) << 1) | sign] = sign ? 0u - m : m;
+                }
+        }
+    }
+};
+const DifferenceTable kDifferences;
 
 // The fast loop: no check per code, because it runs only while an 8-byte load at the
 // position stays inside the data (every code then lies inside it too) and while a whole
@@ -162,11 +177,7 @@ inline __attribute__((always_inline)) void fastLoop(const std::uint8_t* code, st
             const unsigned length = 6 + 2 * zeros;
             if (zeros > 6 || (k >= 3 && used + length > kWindowBits))
                 break;
-            // The code is its class's leading one, the magnitude bits and the sign.
-            const std::uint32_t bits = static_cast<std::uint32_t>(w >> (64 - length));
-            const std::uint32_t m = (bits >> 1) + kClassAdjust[zeros];
-            const std::uint32_t negative = bits & 1u;
-            running += (m ^ (0u - negative)) + negative;
+            running += kDifferences.d[w >> (64 - length)];
             out[produced++] = running;
             w <<= length;
             used += length;

@@ -25,9 +25,11 @@ const unsigned kEndPrefixLength = 16;
 // of up to 28 bits make groups of at least two codes per load.
 const unsigned kFastWindowBits = 57;
 const unsigned kFastValueBits = 28;
-const unsigned kGroupValues = 8;
+const unsigned kGroupValues = 7;
 // The lengths of the difference codes of the first prefixes, five bits each (0: not one).
 const unsigned kPackedLengths = 12;
+// The widest difference code looked up whole (a table of 2^13 entries).
+const unsigned kMostTableWidth = 11;
 
 using FastEntry = VariableCoder2::FastEntry;
 using Cursor = VariableCoder2::Cursor;
@@ -38,7 +40,7 @@ using Cursor = VariableCoder2::Cursor;
 // checked walk (the end code, unknown prefixes, zero runs past out), which then goes on
 // from exactly there.
 inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std::uint64_t lengths,
-                                                    const std::uint8_t* code,
+                                                    const std::uint32_t* differences, const std::uint8_t* code,
                                                     std::uint64_t bytes, std::uint32_t* out,
                                                     std::uint64_t capacity, Cursor& c) {
     if (bytes < 8 || capacity < kGroupValues)
@@ -78,12 +80,7 @@ inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std:
             const unsigned length = zeros < kPackedLengths ? (lengths >> (5 * zeros)) & 31u : 0u;
             if (length == 0 || used + length > kFastWindowBits)
                 break;
-            // The code is its prefix's one bit, the magnitude bits and the sign; a single zero
-            // is the one bit alone, with an adjustment of 0.
-            const std::uint32_t bits = static_cast<std::uint32_t>(w >> (64 - length));
-            const std::uint32_t m = (bits >> 1) + table[zeros].adjust;
-            const std::uint32_t negative = bits & 1u;
-            running += (m ^ (0u - negative)) + negative;
+            running += differences[w >> (64 - length)];
             out[produced++] = running;
             w <<= length;
             used += length;
@@ -96,14 +93,15 @@ inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std:
 }
 
 MIVO_FAST_BIT_SCAN void fastLoopBitScan(const FastEntry* table, std::uint64_t lengths,
-                                                          const std::uint8_t* code, std::uint64_t bytes,
-                                                          std::uint32_t* out, std::uint64_t capacity, Cursor& c) {
-    fastLoop(table, lengths, code, bytes, out, capacity, c);
+                                        const std::uint32_t* differences, const std::uint8_t* code,
+                                        std::uint64_t bytes, std::uint32_t* out, std::uint64_t capacity, Cursor& c) {
+    fastLoop(table, lengths, differences, code, bytes, out, capacity, c);
 }
 
-void fastLoopBase(const FastEntry* table, std::uint64_t lengths, const std::uint8_t* code, std::uint64_t bytes,
-                  std::uint32_t* out, std::uint64_t capacity, Cursor& c) {
-    fastLoop(table, lengths, code, bytes, out, capacity, c);
+void fastLoopBase(const FastEntry* table, std::uint64_t lengths, const std::uint32_t* differences,
+                  const std::uint8_t* code, std::uint64_t bytes, std::uint32_t* out, std::uint64_t capacity,
+                  Cursor& c) {
+    fastLoop(table, lengths, differences, code, bytes, out, capacity, c);
 }
 
 } // namespace
@@ -130,28 +128,44 @@ VariableCoder2::VariableCoder2(const SpecialZeroTable& table)
         FastEntry& f = fast_[p - 1];
         switch (entry.code) {
         case Code::zero:
-            f = {FastEntry::value, static_cast<std::uint8_t>(p), 0, 0, 0};
+            f = {FastEntry::value, static_cast<std::uint8_t>(p), 0, 0};
             break;
         case Code::value:
             if (p + entry.width + 1 <= kFastValueBits)
-                f = {FastEntry::value, static_cast<std::uint8_t>(p + entry.width + 1), entry.width, entry.base,
-                     entry.base - (1u << entry.width)};
+                f = {FastEntry::value, static_cast<std::uint8_t>(p + entry.width + 1), entry.width, entry.base};
             break;
         case Code::raw:
             if (p + 32 <= kFastWindowBits)
-                f = {FastEntry::raw, static_cast<std::uint8_t>(p + 32), 32, 0, 0};
+                f = {FastEntry::raw, static_cast<std::uint8_t>(p + 32), 32, 0};
             break;
         case Code::zeroRun:
             if (p + 32 <= kFastWindowBits)
-                f = {FastEntry::zeroRun, static_cast<std::uint8_t>(p + 32), 32, 0, 0};
+                f = {FastEntry::zeroRun, static_cast<std::uint8_t>(p + 32), 32, 0};
             break;
         default:
             break;
         }
     }
-    for (unsigned z = 0; z < kPackedLengths; ++z)
-        if (fast_[z].kind == FastEntry::value)
-            fastLengths_ |= std::uint64_t(fast_[z].length) << (5 * z);
+    // Without its leading zeros a difference code of width w is a number in [2^(w+1), 2^(w+2))
+    // and a single zero is 1: with distinct widths every code indexes its own entry of one
+    // table of differences. A class that would share entries stays with the first loop.
+    fastDifferences_.assign(std::size_t(1) << (kMostTableWidth + 2), 0);
+    std::vector<bool> taken(fastDifferences_.size(), false);
+    for (unsigned z = 0; z < kPackedLengths; ++z) {
+        const FastEntry& f = fast_[z];
+        if (f.kind != FastEntry::value || f.width > kMostTableWidth)
+            continue;
+        const std::uint32_t first = f.length == z + 1 ? 1u : 2u << f.width;
+        const std::uint32_t end = f.length == z + 1 ? 2u : 4u << f.width;
+        if (std::find(taken.begin() + first, taken.begin() + end, true) != taken.begin() + end)
+            continue;
+        for (std::uint32_t bits = first; bits < end; ++bits) {
+            taken[bits] = true;
+            const std::uint32_t m = f.length == z + 1 ? 0u : ((bits >> 1) & ((1u << f.width) - 1)) + f.base;
+            fastDifferences_[bits] = (bits & 1) && f.length != z + 1 ? 0u - m : m;
+        }
+        fastLengths_ |= std::uint64_t(f.length) << (5 * z);
+    }
 }
 
 void VariableCoder2::writeZeroRun(std::uint64_t run) {
@@ -348,9 +362,11 @@ void VariableCoder2::decode(const BitReader& reader, std::uint32_t count, std::v
             // Signed and unsigned values are the same words; the loop writes them as unsigned.
             std::uint32_t* out = reinterpret_cast<std::uint32_t*>(dst.data());
             if (v3)
-                fastLoopBitScan(fast_, fastLengths_, reader.data(), reader.size(), out, dst.size(), c);
+                fastLoopBitScan(fast_, fastLengths_, fastDifferences_.data(), reader.data(), reader.size(), out,
+                                dst.size(), c);
             else
-                fastLoopBase(fast_, fastLengths_, reader.data(), reader.size(), out, dst.size(), c);
+                fastLoopBase(fast_, fastLengths_, fastDifferences_.data(), reader.data(), reader.size(), out,
+                             dst.size(), c);
             produced = c.produced;
             running = c.running;
             if (!step(reader, c.pos, onValue, onZeros))

@@ -69,15 +69,12 @@ private:
 public:
     // What the fast loop does with a code whose prefix has this many leading zeros: a
     // difference of `width` bits (a single zero when width is 0), a raw difference, a run
-    // of zeros, or stop and leave the code to the checked walk. `length` is the whole code's;
-    // `adjust` (the base less 2^width, wrapping; 0 for a single zero) turns the code without
-    // its sign bit into the magnitude.
+    // of zeros, or stop and leave the code to the checked walk. `length` is the whole code's.
     struct FastEntry {
         enum Kind : std::uint8_t { stop, value, raw, zeroRun } kind = stop;
         std::uint8_t length = 0;
         std::uint8_t width = 0;
         std::uint32_t base = 0;
-        std::uint32_t adjust = 0;
     };
     // Where the fast loop stands: the next code's bit position, the values written and the
     // running value.
@@ -89,7 +86,10 @@ public:
 
 private:
     FastEntry fast_[64];
+    // The lengths of the difference codes the fast loop looks up whole, five bits per
+    // prefix (0: not one of them), and the differences indexed by those codes.
     std::uint64_t fastLengths_ = 0;
+    std::vector<std::uint32_t> fastDifferences_;
 
     SpecialZeroTable table_;
     std::vector<std::uint8_t> storedTable_;
