@@ -104,6 +104,24 @@ inline std::uint64_t loadBig64(const std::uint8_t* p) {
     return boost::endian::big_to_native(v);
 }
 
+// Where a fast decoding loop stands: the next code's bit position, the values written and
+// the running value; the checked decoder goes on from there.
+struct DecodeCursor {
+    std::uint64_t pos = 0;
+    std::uint64_t produced = 0;
+    std::uint32_t running = 0;
+};
+
+// A load at a bit position shows at least this many of the stream's bits.
+const unsigned kWindowBits = 57;
+
+// The 64 bits from bit position pos on, most significant first, for the fast loops; the
+// caller has checked that the eight bytes from pos's byte are there. The lowest bit is set:
+// it keeps the word from ever being zero, and the codes taken from the top never reach it.
+inline std::uint64_t loadWindow(const std::uint8_t* data, std::uint64_t pos) {
+    return (loadBig64(data + (pos >> 3)) << (pos & 7)) | 1u;
+}
+
 // The fast decoders' kernels are compiled twice, for the baseline and for processors with
 // lzcnt and the bmi shifts, whose one-cycle leading-zero count is most of a code's cost.
 // Every processor with bmi and bmi2 has lzcnt, which not every compiler can ask for.

@@ -70,12 +70,7 @@ void encode(const T* src, std::uint32_t count, std::uint32_t magic, std::vector<
     MIVO_THROW(std::runtime_error("!(originalSize == *integerInDestination)"));
 }
 
-// Where decoding stands: the next code's bit position, the values written and the running value.
-struct Cursor {
-    std::uint64_t pos = 0;
-    std::uint64_t produced = 0;
-    std::uint32_t running = 0;
-};
+using Cursor = DecodeCursor;
 
 // The checked decoder: every code is checked to lie inside the data and every value against
 // the count before it is written. It decodes whole streams on the checked path and the last
@@ -123,7 +118,6 @@ void decodeChecked(const BitReader& reader, std::uint32_t count, T* out, Cursor 
 // three codes of at most 18 bits always fit, longer groups only when their codes are short
 // (nine of the 6-bit codes of a quiet baseline).
 const unsigned kGroupValues = 8;
-const unsigned kWindowBits = 57;
 const unsigned kLongestClassCode = 18;
 
 // The difference each class code stands for, indexed by the code without its leading zero
@@ -159,9 +153,7 @@ inline __attribute__((always_inline)) void fastLoop(const std::uint8_t* code, st
     std::uint64_t produced = c.produced;
     std::uint32_t running = c.running;
     while (produced <= lastGroup && (pos >> 3) <= lastLoad) {
-        // The one bit below the stream's bits keeps the word from ever being zero; the codes
-        // taken from the top never reach it.
-        std::uint64_t w = (loadBig64(code + (pos >> 3)) << (pos & 7)) | 1u;
+        std::uint64_t w = loadWindow(code, pos);
         unsigned zeros = static_cast<unsigned>(__builtin_clzll(w));
         if (zeros > 7)
             break;
@@ -190,8 +182,8 @@ inline __attribute__((always_inline)) void fastLoop(const std::uint8_t* code, st
     c.running = running;
 }
 
-MIVO_FAST_BIT_SCAN void fastLoopBitScan(const std::uint8_t* code, std::uint64_t bytes,
-                                                          std::uint32_t count, std::uint32_t* out, Cursor& c) {
+MIVO_FAST_BIT_SCAN void fastLoopBitScan(const std::uint8_t* code, std::uint64_t bytes, std::uint32_t count,
+                                        std::uint32_t* out, Cursor& c) {
     fastLoop(code, bytes, count, out, c);
 }
 

@@ -21,9 +21,7 @@ const unsigned kEndPrefixLength = 16;
     MIVO_THROW(std::runtime_error("vli2 compressor: code stream ends before its end code"));
 }
 
-// One 64-bit load at a bit position shows at least 57 bits of the stream; differences
-// of up to 28 bits make groups of at least two codes per load.
-const unsigned kFastWindowBits = 57;
+// Differences of up to 28 bits make groups of at least two codes per load.
 const unsigned kFastValueBits = 28;
 const unsigned kGroupValues = 7;
 // The lengths of the difference codes of the first prefixes, five bits each (0: not one).
@@ -32,7 +30,7 @@ const unsigned kPackedLengths = 12;
 const unsigned kMostTableWidth = 11;
 
 using FastEntry = VariableCoder2::FastEntry;
-using Cursor = VariableCoder2::Cursor;
+using Cursor = DecodeCursor;
 
 // The fast loop: no check per code, because it runs only while an 8-byte load at the
 // position stays inside the data (every code it takes then lies inside it too) and while
@@ -51,9 +49,7 @@ inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std:
     std::uint64_t produced = c.produced;
     std::uint32_t running = c.running;
     while (produced <= lastGroup && (pos >> 3) <= lastLoad) {
-        // The one bit below the stream's bits keeps the word from ever being zero; the codes
-        // taken from the top never reach it.
-        std::uint64_t w = (loadBig64(code + (pos >> 3)) << (pos & 7)) | 1u;
+        std::uint64_t w = loadWindow(code, pos);
         unsigned zeros = static_cast<unsigned>(__builtin_clzll(w));
         const FastEntry& first = table[zeros];
         if (first.kind == FastEntry::raw) {
@@ -78,7 +74,7 @@ inline __attribute__((always_inline)) void fastLoop(const FastEntry* table, std:
             zeros = static_cast<unsigned>(__builtin_clzll(w));
             // The length from a register rather than the table: it is what the next code waits for.
             const unsigned length = zeros < kPackedLengths ? (lengths >> (5 * zeros)) & 31u : 0u;
-            if (length == 0 || used + length > kFastWindowBits)
+            if (length == 0 || used + length > kWindowBits)
                 break;
             running += differences[w >> (64 - length)];
             out[produced++] = running;
@@ -135,11 +131,11 @@ VariableCoder2::VariableCoder2(const SpecialZeroTable& table)
                 f = {FastEntry::value, static_cast<std::uint8_t>(p + entry.width + 1), entry.width, entry.base};
             break;
         case Code::raw:
-            if (p + 32 <= kFastWindowBits)
+            if (p + 32 <= kWindowBits)
                 f = {FastEntry::raw, static_cast<std::uint8_t>(p + 32), 32, 0};
             break;
         case Code::zeroRun:
-            if (p + 32 <= kFastWindowBits)
+            if (p + 32 <= kWindowBits)
                 f = {FastEntry::zeroRun, static_cast<std::uint8_t>(p + 32), 32, 0};
             break;
         default:

@@ -76,13 +76,6 @@ public:
         std::uint8_t width = 0;
         std::uint32_t base = 0;
     };
-    // Where the fast loop stands: the next code's bit position, the values written and the
-    // running value.
-    struct Cursor {
-        std::uint64_t pos;
-        std::uint64_t produced;
-        std::uint32_t running;
-    };
 
 private:
     FastEntry fast_[64];
