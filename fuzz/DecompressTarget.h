@@ -59,18 +59,24 @@ void decompressBothWays(const std::uint8_t* data, std::size_t size) {
         return;
     static const std::uint32_t types[] = {5, 6, 7, 9, 10};
     const std::uint32_t type = types[data[0] % 5];
-    Compressor fast(compression::DecoderPath::fast);
-    if (!fast.IsSupportedDataType(type))
-        return;
     Compressor checked(compression::DecoderPath::checked);
+    if (!checked.IsSupportedDataType(type))
+        return;
     const std::vector<std::uint8_t> src(data + 1, data + size);
-    const DecodeOutcome a = decodeAs(fast, type, src);
     const DecodeOutcome b = decodeAs(checked, type, src);
-    if (a.refused != b.refused || a.what != b.what || a.bytes != b.bytes) {
-        std::fprintf(stderr, "fast and checked decoders differ: fast %s \"%s\" (%zu bytes), checked %s \"%s\" (%zu bytes)\n",
-                     a.refused ? "refused" : "decoded", a.what.c_str(), a.bytes.size(),
-                     b.refused ? "refused" : "decoded", b.what.c_str(), b.bytes.size());
-        std::abort();
+    // The fast decoder as this processor runs it and as one without bmi and lzcnt would.
+    for (const compression::DecoderPath path :
+         {compression::DecoderPath::fast, compression::DecoderPath::fastBaseline}) {
+        Compressor c(path);
+        const DecodeOutcome a = decodeAs(c, type, src);
+        if (a.refused != b.refused || a.what != b.what || a.bytes != b.bytes) {
+            std::fprintf(stderr,
+                         "fast and checked decoders differ: fast%s %s \"%s\" (%zu bytes), checked %s \"%s\" (%zu bytes)\n",
+                         path == compression::DecoderPath::fast ? "" : " (baseline)", a.refused ? "refused" : "decoded",
+                         a.what.c_str(), a.bytes.size(), b.refused ? "refused" : "decoded", b.what.c_str(),
+                         b.bytes.size());
+            std::abort();
+        }
     }
 }
 

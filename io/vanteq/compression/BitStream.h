@@ -3,6 +3,8 @@
 // worst case and for reading a byte range that knows where it ends.
 #pragma once
 
+#include "io/vanteq/compression/CompressorBase.h"
+
 #include <boost/endian/conversion.hpp>
 
 #include <algorithm>
@@ -130,6 +132,9 @@ inline bool hasFastBitScan() {
     static const bool supported = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
     return supported;
 }
+
+// Whether a decoder path takes the kernels compiled for bmi and lzcnt.
+inline bool useFastBitScan(DecoderPath path) { return path == DecoderPath::fast && hasFastBitScan(); }
 
 // Reads a little-endian 32-bit value; the caller has checked that four bytes are there.
 inline std::uint32_t loadLittle32(const std::uint8_t* p) {

@@ -219,10 +219,10 @@ void decode(const std::vector<std::uint8_t>& src, std::vector<T>& dst, DecoderPa
 
     dst.resize(count);
     Cursor c;
-    if (path == DecoderPath::fast) {
+    if (path != DecoderPath::checked) {
         // Signed and unsigned values are the same words; the loop writes them as unsigned.
         std::uint32_t* out = reinterpret_cast<std::uint32_t*>(dst.data());
-        if (hasFastBitScan())
+        if (useFastBitScan(path))
             fastLoopBitScan(code, codeBytes, count, out, c);
         else
             fastLoopBase(code, codeBytes, count, out, c);

@@ -96,7 +96,7 @@ void CompressZLibImpl::decompress(const std::vector<std::uint8_t>& src, std::vec
         MIVO_THROW(std::invalid_argument(TypeWord<T>::text));
     if (src.data() == nullptr)
         MIVO_THROW(std::invalid_argument("ZLib compressor - invalid decompression input"));
-    if (decoderPath() == DecoderPath::fast && inflateWhole(src, dst))
+    if (decoderPath() != DecoderPath::checked && inflateWhole(src, dst))
         return;
     dst.clear();
     binaryio::IHeapBinary heap(src.data(), src.size());

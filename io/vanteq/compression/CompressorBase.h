@@ -12,8 +12,9 @@ namespace mivo { namespace compression {
 
 // The decoders of a compressor: the fast one, which leaves the last words of a stream and
 // every damaged stream to the checked one, or the checked one alone, the reference the
-// fast one is held to (same values, same refusals).
-enum class DecoderPath { fast, checked };
+// fast one is held to (same values, same refusals). fastBaseline is the fast one as it runs
+// on processors without bmi and lzcnt, for holding that build to the reference as well.
+enum class DecoderPath { fast, fastBaseline, checked };
 
 // Every compressor packs int32 and uint32; double, float and int64 raise std::runtime_error
 // "<name> compressor: <type> compression not supported" (likewise "decompression") unless

@@ -352,12 +352,12 @@ void VariableCoder2::decode(const BitReader& reader, std::uint32_t count, std::v
     } else {
         // The fast loop and one checked code in turn: whatever stopped the loop (the end code,
         // damage, a zero run that needs the room check, the last words) is the checked walk's.
-        const bool v3 = hasFastBitScan();
+        const bool bitScan = useFastBitScan(path);
         Cursor c{start, 0, 0};
         for (;;) {
             // Signed and unsigned values are the same words; the loop writes them as unsigned.
             std::uint32_t* out = reinterpret_cast<std::uint32_t*>(dst.data());
-            if (v3)
+            if (bitScan)
                 fastLoopBitScan(fast_, fastLengths_, fastDifferences_.data(), reader.data(), reader.size(), out,
                                 dst.size(), c);
             else

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "io/vanteq/compression/BitStream.h"
-#include "io/vanteq/compression/CompressorBase.h"
 #include "io/vanteq/compression/SpecialZeroTable.h"
 
 #include <cstdint>

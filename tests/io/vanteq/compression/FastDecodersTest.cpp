@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -102,11 +103,13 @@ std::unique_ptr<ICompressor> make(int kind, DecoderPath path) {
     return std::unique_ptr<ICompressor>(new CompressZLibImpl(path));
 }
 
-class FastDecoders : public ::testing::TestWithParam<int> {};
+// Each compressor with the fast decoder as this processor runs it and as one without bmi
+// and lzcnt would.
+class FastDecoders : public ::testing::TestWithParam<std::tuple<int, DecoderPath>> {};
 
 TEST_P(FastDecoders, DecodeEveryProfileToTheValuesTheCheckedDecoderGives) {
-    const auto fast = make(GetParam(), DecoderPath::fast);
-    const auto checked = make(GetParam(), DecoderPath::checked);
+    const auto fast = make(std::get<0>(GetParam()), std::get<1>(GetParam()));
+    const auto checked = make(std::get<0>(GetParam()), DecoderPath::checked);
     for (const std::vector<std::uint32_t>& values : profiles()) {
         const std::vector<std::uint8_t> stream = mivo::test::compressUInt32(*fast, values);
         const Outcome o = expectSameOutcome(*fast, *checked, stream, std::to_string(values.size()) + " values");
@@ -116,8 +119,8 @@ TEST_P(FastDecoders, DecodeEveryProfileToTheValuesTheCheckedDecoderGives) {
 }
 
 TEST_P(FastDecoders, RefuseEveryCutOrOverwrittenStreamAsTheCheckedDecoderDoes) {
-    const auto fast = make(GetParam(), DecoderPath::fast);
-    const auto checked = make(GetParam(), DecoderPath::checked);
+    const auto fast = make(std::get<0>(GetParam()), std::get<1>(GetParam()));
+    const auto checked = make(std::get<0>(GetParam()), DecoderPath::checked);
     const std::vector<std::vector<std::uint32_t>> all = profiles();
     for (const std::size_t which : {std::size_t(70), all.size() - 11, all.size() - 1}) {
         std::vector<std::uint32_t> values = all[which];
@@ -137,9 +140,13 @@ TEST_P(FastDecoders, RefuseEveryCutOrOverwrittenStreamAsTheCheckedDecoderDoes) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachCompressor, FastDecoders, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == 0 ? "VLC" : info.param == 1 ? "VLI2" : "ZLib");
+INSTANTIATE_TEST_SUITE_P(EachCompressor, FastDecoders,
+                         ::testing::Combine(::testing::Values(0, 1, 2),
+                                            ::testing::Values(DecoderPath::fast, DecoderPath::fastBaseline)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, DecoderPath>>& info) {
+                             const int kind = std::get<0>(info.param);
+                             return std::string(kind == 0 ? "VLC" : kind == 1 ? "VLI2" : "ZLib") +
+                                    (std::get<1>(info.param) == DecoderPath::fast ? "" : "Baseline");
                          });
 
 // A zlib stream of the values with the given level and window, as other writers make them.
