@@ -4,6 +4,9 @@ find_package(Boost 1.74 REQUIRED COMPONENTS
   filesystem system thread regex locale date_time iostreams stacktrace_backtrace)
 find_package(SQLite3 REQUIRED)
 find_package(ZLIB REQUIRED)
+# The faster inflate of whole zlib streams; Debian's package has no CMake config of its own.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 find_package(OpenMP REQUIRED COMPONENTS CXX)
 find_package(LAPACK REQUIRED)
 

@@ -1,4 +1,4 @@
-// Fuzz target of the VLI2 decompressor of profile data.
+// Fuzz target of the VLI2 decompressor of profile data, fast path against the checked one.
 #include "fuzz/DecompressTarget.h"
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
 
@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (count > (1u << 24))
             return 0;
     }
-    mivo::compression::CompressVariableVLI2Impl compressor;
-    mivo::fuzz::decompressAs(compressor, data, size);
+    mivo::fuzz::decompressBothWays<mivo::compression::CompressVariableVLI2Impl>(data, size);
     return 0;
 }

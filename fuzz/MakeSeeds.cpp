@@ -23,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 namespace fs = boost::filesystem;
@@ -88,7 +90,26 @@ void decompressorSeeds(const std::string& target, bool takesFloats) {
     const std::vector<std::int32_t> ints = {-5, 0, 7, -70000, 3, 3, 3};
     c.CompressInt32(ints.data(), static_cast<std::uint32_t>(ints.size()), &out, &n);
     seed(target, "int32", std::string(1, '\0') + std::string(reinterpret_cast<char*>(out), n));
+    // A profile long enough for the decoders' fast loops: baseline noise, zero stretches
+    // (single zeros and runs) and peaks whose flanks need the long codes and escapes.
+    std::vector<std::uint32_t> profile(400);
+    std::uint32_t noise = 1;
+    for (std::size_t i = 0; i < profile.size(); ++i) {
+        noise = noise * 1103515245u + 12345u;
+        profile[i] = (i / 60) % 3 == 2 ? 0 : 40 + (noise >> 16) % 24;
+    }
+    for (std::size_t i = 0; i < 12; ++i)
+        profile[100 + i] += 9000 - 1400 * (i > 6 ? i - 6 : 6 - i);
+    c.CompressUInt32(profile.data(), static_cast<std::uint32_t>(profile.size()), &out, &n);
+    seed(target, "profile", std::string(1, '\1') + std::string(reinterpret_cast<char*>(out), n));
     if (takesFloats) {
+        // Streams written by other zlib writers at their usual level.
+        std::vector<Bytef> deflated(compressBound(static_cast<uLong>(4 * profile.size())));
+        uLongf deflatedBytes = static_cast<uLongf>(deflated.size());
+        compress2(deflated.data(), &deflatedBytes, reinterpret_cast<const Bytef*>(profile.data()),
+                  static_cast<uLong>(4 * profile.size()), 6);
+        seed(target, "profile-level6", std::string(1, '\1') + std::string(reinterpret_cast<char*>(deflated.data()),
+                                                                         deflatedBytes));
         const std::vector<float> floats = {0.5f, 1e6f, -2.0f};
         c.CompressFloat(floats.data(), static_cast<std::uint32_t>(floats.size()), &out, &n);
         seed(target, "float", std::string(1, '\3') + std::string(reinterpret_cast<char*>(out), n));

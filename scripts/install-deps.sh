@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  libboost-all-dev libsqlite3-dev zlib1g-dev libutfcpp-dev libvigraimpex-dev liblapack-dev
+  libboost-all-dev libsqlite3-dev zlib1g-dev libdeflate-dev libutfcpp-dev libvigraimpex-dev liblapack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -3,6 +3,8 @@
 // worst case and for reading a byte range that knows where it ends.
 #pragma once
 
+#include "io/vanteq/compression/CompressorBase.h"
+
 #include <boost/endian/conversion.hpp>
 
 #include <algorithm>
@@ -73,6 +75,8 @@ public:
     BitReader(const std::uint8_t* data, std::size_t bytes) : data_(data), bytes_(bytes) {}
 
     std::uint64_t bits() const { return std::uint64_t(bytes_) * 8; }
+    const std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return bytes_; }
 
     // The 32 bits starting at bit position pos, most significant first.
     std::uint32_t peek32(std::uint64_t pos) const {
@@ -94,6 +98,43 @@ private:
     const std::uint8_t* data_;
     std::size_t bytes_;
 };
+
+// The eight bytes at p as one big-endian word; the caller has checked that they are there.
+inline std::uint64_t loadBig64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return boost::endian::big_to_native(v);
+}
+
+// Where a fast decoding loop stands: the next code's bit position, the values written and
+// the running value; the checked decoder goes on from there.
+struct DecodeCursor {
+    std::uint64_t pos = 0;
+    std::uint64_t produced = 0;
+    std::uint32_t running = 0;
+};
+
+// A load at a bit position shows at least this many of the stream's bits.
+const unsigned kWindowBits = 57;
+
+// The 64 bits from bit position pos on, most significant first, for the fast loops; the
+// caller has checked that the eight bytes from pos's byte are there. The lowest bit is set:
+// it keeps the word from ever being zero, and the codes taken from the top never reach it.
+inline std::uint64_t loadWindow(const std::uint8_t* data, std::uint64_t pos) {
+    return (loadBig64(data + (pos >> 3)) << (pos & 7)) | 1u;
+}
+
+// The fast decoders' kernels are compiled twice, for the baseline and for processors with
+// lzcnt and the bmi shifts, whose one-cycle leading-zero count is most of a code's cost.
+// Every processor with bmi and bmi2 has lzcnt, which not every compiler can ask for.
+#define MIVO_FAST_BIT_SCAN __attribute__((target("bmi,bmi2,lzcnt")))
+inline bool hasFastBitScan() {
+    static const bool supported = __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return supported;
+}
+
+// Whether a decoder path takes the kernels compiled for bmi and lzcnt.
+inline bool useFastBitScan(DecoderPath path) { return path == DecoderPath::fast && hasFastBitScan(); }
 
 // Reads a little-endian 32-bit value; the caller has checked that four bytes are there.
 inline std::uint32_t loadLittle32(const std::uint8_t* p) {

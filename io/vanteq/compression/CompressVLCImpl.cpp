@@ -1,7 +1,8 @@
 // Encoder and bounded decoder of the DPCM/VLC format: an 8-byte head (magic, count), then
 // the first value escaped, each further value as the difference to its predecessor, and
 // an end code. The decoder trusts nothing in the stream: counts, code lengths and the end
-// code are checked against the bytes it was given.
+// code are checked against the bytes it was given, by a fast loop that only runs where no
+// code can reach past them and by a checked one for the rest.
 #include "io/vanteq/compression/CompressVLCImpl.h"
 
 #include "diagnostics/ThrowHelpers.h"
@@ -69,34 +70,17 @@ void encode(const T* src, std::uint32_t count, std::uint32_t magic, std::vector<
     MIVO_THROW(std::runtime_error("!(originalSize == *integerInDestination)"));
 }
 
-// Decodes straight into dst, which never grows beyond the count of the head: that count
-// is refused up front when the code stream is too short to hold it, so a hostile head
-// cannot make the decoder allocate more than a small multiple of its input.
-template <class T>
-void decode(const std::vector<std::uint8_t>& src, std::vector<T>& dst) {
-    if (src.size() < kHeadBytes)
-        MIVO_THROW(std::runtime_error("!(bytesInSource >= g_compressionOffset)"));
-    // Either magic is accepted by either operation: the signedness is the caller's.
-    const std::uint32_t count = loadLittle32(src.data() + 4);
-    const BitReader reader(src.data() + kHeadBytes, src.size() - kHeadBytes);
-    const std::uint64_t available = reader.bits();
-    if (available < 2) {
-        if (count != 0)
-            countMismatch();
-        dst.clear();
-        return;
-    }
-    // Every value takes at least the shortest code; the running value starts at 0, so even the
-    // first one may be a difference (the encoder escapes it, but the format does not require that).
-    const std::uint64_t leastBits = kShortestCode * std::uint64_t(count) + kEndBits;
-    if (leastBits > available)
-        countMismatch();
+using Cursor = DecodeCursor;
 
-    dst.resize(count);
-    T* out = dst.data();
-    std::uint64_t produced = 0;
-    std::uint32_t running = 0;
-    std::uint64_t pos = 0;
+// The checked decoder: every code is checked to lie inside the data and every value against
+// the count before it is written. It decodes whole streams on the checked path and the last
+// words (and whatever made the fast loop stop) after the fast one.
+template <class T>
+void decodeChecked(const BitReader& reader, std::uint32_t count, T* out, Cursor c) {
+    const std::uint64_t available = reader.bits();
+    std::uint64_t produced = c.produced;
+    std::uint32_t running = c.running;
+    std::uint64_t pos = c.pos;
     for (;;) {
         const std::uint32_t window = reader.peek32(pos);
         const unsigned zeros = window == 0 ? 32u : static_cast<unsigned>(__builtin_clz(window));
@@ -130,6 +114,122 @@ void decode(const std::vector<std::uint8_t>& src, std::vector<T>& dst) {
         countMismatch();
 }
 
+// Values a group of class codes may write: one 64-bit load shows at least 57 bits, and
+// three codes of at most 18 bits always fit, longer groups only when their codes are short
+// (nine of the 6-bit codes of a quiet baseline).
+const unsigned kGroupValues = 8;
+const unsigned kLongestClassCode = 18;
+
+// The difference each class code stands for, indexed by the code without its leading zero
+// bits: class k's codes are its leading one, 4 + k magnitude bits and the sign, so the
+// classes fill the disjoint ranges [2^(5+k), 2^(6+k)) of one table of 4096 entries.
+struct DifferenceTable {
+    std::uint32_t d[4096];
+    DifferenceTable() : d() {
+        for (unsigned k = 0; k < 7; ++k) {
+            const unsigned n = 4 + k;
+            for (std::uint32_t field = 0; field < (1u << n); ++field)
+                for (std::uint32_t sign = 0; sign < 2; ++sign) {
+                    const std::uint32_t m = field + kClassBase[k];
+                    d[(((1u << n) | field) << 1) | sign] = sign ? 0u - m : m;
+                }
+        }
+    }
+};
+const DifferenceTable kDifferences;
+
+// The fast loop: no check per code, because it runs only while an 8-byte load at the
+// position stays inside the data (every code then lies inside it too) and while a whole
+// group of values fits below the count. It stops at the first code that is neither a
+// difference nor an escape, so end codes and damage are left to the checked decoder,
+// which starts exactly where this one stopped.
+inline __attribute__((always_inline)) void fastLoop(const std::uint8_t* code, std::uint64_t bytes,
+                                                    std::uint32_t count, std::uint32_t* out, Cursor& c) {
+    if (bytes < 8 || count < kGroupValues)
+        return;
+    const std::uint64_t lastLoad = bytes - 8;
+    const std::uint64_t lastGroup = count - kGroupValues;
+    std::uint64_t pos = c.pos;
+    std::uint64_t produced = c.produced;
+    std::uint32_t running = c.running;
+    while (produced <= lastGroup && (pos >> 3) <= lastLoad) {
+        std::uint64_t w = loadWindow(code, pos);
+        unsigned zeros = static_cast<unsigned>(__builtin_clzll(w));
+        if (zeros > 7)
+            break;
+        if (zeros == 7) {
+            running = static_cast<std::uint32_t>(w >> 24);
+            out[produced++] = running;
+            pos += kEscapeBits;
+            continue;
+        }
+        unsigned used = 0;
+        for (unsigned k = 0; k < kGroupValues; ++k) {
+            zeros = static_cast<unsigned>(__builtin_clzll(w));
+            const unsigned length = 6 + 2 * zeros;
+            if (zeros > 6 || (k >= 3 && used + length > kWindowBits))
+                break;
+            running += kDifferences.d[w >> (64 - length)];
+            out[produced++] = running;
+            w <<= length;
+            used += length;
+        }
+        pos += used;
+    }
+    static_assert(3 * kLongestClassCode <= kWindowBits, "three codes fit one load");
+    c.pos = pos;
+    c.produced = produced;
+    c.running = running;
+}
+
+MIVO_FAST_BIT_SCAN void fastLoopBitScan(const std::uint8_t* code, std::uint64_t bytes, std::uint32_t count,
+                                        std::uint32_t* out, Cursor& c) {
+    fastLoop(code, bytes, count, out, c);
+}
+
+void fastLoopBase(const std::uint8_t* code, std::uint64_t bytes, std::uint32_t count, std::uint32_t* out,
+                  Cursor& c) {
+    fastLoop(code, bytes, count, out, c);
+}
+
+// Decodes straight into dst, which never grows beyond the count of the head: that count
+// is refused up front when the code stream is too short to hold it, so a hostile head
+// cannot make the decoder allocate more than a small multiple of its input.
+template <class T>
+void decode(const std::vector<std::uint8_t>& src, std::vector<T>& dst, DecoderPath path) {
+    if (src.size() < kHeadBytes)
+        MIVO_THROW(std::runtime_error("!(bytesInSource >= g_compressionOffset)"));
+    // Either magic is accepted by either operation: the signedness is the caller's.
+    const std::uint32_t count = loadLittle32(src.data() + 4);
+    const std::uint8_t* code = src.data() + kHeadBytes;
+    const std::uint64_t codeBytes = src.size() - kHeadBytes;
+    const BitReader reader(code, codeBytes);
+    const std::uint64_t available = reader.bits();
+    if (available < 2) {
+        if (count != 0)
+            countMismatch();
+        dst.clear();
+        return;
+    }
+    // Every value takes at least the shortest code; the running value starts at 0, so even the
+    // first one may be a difference (the encoder escapes it, but the format does not require that).
+    const std::uint64_t leastBits = kShortestCode * std::uint64_t(count) + kEndBits;
+    if (leastBits > available)
+        countMismatch();
+
+    dst.resize(count);
+    Cursor c;
+    if (path != DecoderPath::checked) {
+        // Signed and unsigned values are the same words; the loop writes them as unsigned.
+        std::uint32_t* out = reinterpret_cast<std::uint32_t*>(dst.data());
+        if (useFastBitScan(path))
+            fastLoopBitScan(code, codeBytes, count, out, c);
+        else
+            fastLoopBase(code, codeBytes, count, out, c);
+    }
+    decodeChecked(reader, count, dst.data(), c);
+}
+
 } // namespace
 
 std::string CompressVLCImpl::GetIdString() const { return "4F1EA0CB-5A6A-43ED-9562-D6D873034577"; }
@@ -159,7 +259,7 @@ void CompressVLCImpl::DecompressUInt32(const std::vector<std::uint8_t>& src, std
         MIVO_THROW(std::invalid_argument("vlc compressor: uint32_t decompression invalid source data"));
     if (src.data() == nullptr)
         MIVO_THROW(std::invalid_argument("vlc compressor - invalid uint32 decompression input"));
-    decode(src, dst);
+    decode(src, dst, decoderPath());
 }
 
 void CompressVLCImpl::DecompressInt32(const std::vector<std::uint8_t>& src, std::vector<std::int32_t>& dst) {
@@ -167,7 +267,7 @@ void CompressVLCImpl::DecompressInt32(const std::vector<std::uint8_t>& src, std:
         MIVO_THROW(std::invalid_argument("vlc compressor: int32_t decompression invalid source data"));
     if (src.data() == nullptr)
         MIVO_THROW(std::invalid_argument("vlc compressor - invalid int32 decompression input"));
-    decode(src, dst);
+    decode(src, dst, decoderPath());
 }
 
 }} // namespace mivo::compression

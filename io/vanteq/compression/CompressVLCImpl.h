@@ -14,7 +14,7 @@ namespace mivo { namespace compression {
 // the encoder of this class (Compress*), checked against fixed byte sequences in the tests.
 class CompressVLCImpl : public CompressorBase {
 public:
-    CompressVLCImpl() : CompressorBase("vlc") {}
+    explicit CompressVLCImpl(DecoderPath path = DecoderPath::fast) : CompressorBase("vlc", path) {}
 
     std::string GetIdString() const override;
     std::string GetDescription() const override;

@@ -19,8 +19,8 @@ const std::uint64_t kTrailingBytes = 3;
 
 } // namespace
 
-CompressVariableVLI2Impl::CompressVariableVLI2Impl()
-    : CompressorBase("vli2"), encoder_(SpecialZeroTable::standard()), decoder_(SpecialZeroTable::standard()) {}
+CompressVariableVLI2Impl::CompressVariableVLI2Impl(DecoderPath path)
+    : CompressorBase("vli2", path), encoder_(SpecialZeroTable::standard()), decoder_(SpecialZeroTable::standard()) {}
 
 std::string CompressVariableVLI2Impl::GetIdString() const { return "7F88E97F-2038-40ba-8F3A-FCA9A9719569"; }
 
@@ -58,7 +58,7 @@ void CompressVariableVLI2Impl::decompress(const std::vector<std::uint8_t>& src, 
     // its bytes in 32 bits, so a count beyond that is refused before anything is decoded.
     if (std::uint64_t(count) * sizeof(T) > std::numeric_limits<std::uint32_t>::max())
         MIVO_THROW(std::runtime_error("vli2 compressor: count exceeds 4 GiB of values"));
-    decoder_.decode(BitReader(src.data() + kHeadBytes, src.size() - kHeadBytes), count, dst);
+    decoder_.decode(BitReader(src.data() + kHeadBytes, src.size() - kHeadBytes), count, dst, decoderPath());
 }
 
 void CompressVariableVLI2Impl::CompressUInt32(const std::uint32_t* src, std::uint32_t count, std::uint8_t** dst,

@@ -15,7 +15,7 @@ namespace mivo { namespace compression {
 // the encoder of this class (Compress*), checked against fixed byte sequences in the tests.
 class CompressVariableVLI2Impl : public CompressorBase {
 public:
-    CompressVariableVLI2Impl();
+    explicit CompressVariableVLI2Impl(DecoderPath path = DecoderPath::fast);
 
     std::string GetIdString() const override;
     std::string GetDescription() const override;

@@ -1,6 +1,8 @@
 // Compression and decompression through the zlib streams of the binary-stream layer:
 // values go out at level 0 (stored blocks) and come back in fixed steps, so that the
 // inflated length need not be known in advance and the output grows only with it.
+// Decompression first tries libdeflate on the whole stream, which is several times faster;
+// whatever it refuses is inflated again by zlib, whose errors are the format's.
 #include "io/vanteq/compression/CompressZLibImpl.h"
 
 #include "binaryio/IDecompressBinary.h"
@@ -9,7 +11,10 @@
 #include "diagnostics/ThrowHelpers.h"
 
 #include <boost/endian/conversion.hpp>
+#include <libdeflate.h>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -23,6 +28,14 @@ static_assert(boost::endian::order::native == boost::endian::order::little,
 const std::uint64_t kBufferSize = 65536;
 const std::uint64_t kStepValues = 10000;
 const std::uint64_t kStepBytes = 4 * kStepValues;
+
+// Deflate expands at most 1032-fold (a 258-byte match per bit pair); the first try gets
+// room for a four-fold expansion or what the last stream needed, each retry four times more.
+const std::uint64_t kMostExpansion = 1032;
+const std::uint64_t kFirstExpansion = 4;
+const std::uint64_t kFirstRoomBytes = 65536;
+// Beyond this the stream is left to zlib, whose output grows only with what it inflates.
+const std::uint64_t kMostRoomBytes = std::uint64_t(64) << 20;
 
 template <class T>
 struct TypeWord;
@@ -41,8 +54,14 @@ struct TypeWord<float> {
 
 } // namespace
 
-CompressZLibImpl::CompressZLibImpl(std::uint64_t maxInflatedBytes)
-    : CompressorBase("ZLib"), maxInflatedBytes_(maxInflatedBytes) {}
+CompressZLibImpl::CompressZLibImpl(std::uint64_t maxInflatedBytes, DecoderPath path)
+    : CompressorBase("ZLib", path), maxInflatedBytes_(maxInflatedBytes) {}
+
+CompressZLibImpl::~CompressZLibImpl() = default;
+
+void CompressZLibImpl::DecompressorDeleter::operator()(libdeflate_decompressor* d) const {
+    libdeflate_free_decompressor(d);
+}
 
 std::string CompressZLibImpl::GetIdString() const { return "6BB2E64A-27A0-4575-A66A-4E312C8B9AD7"; }
 
@@ -77,6 +96,8 @@ void CompressZLibImpl::decompress(const std::vector<std::uint8_t>& src, std::vec
         MIVO_THROW(std::invalid_argument(TypeWord<T>::text));
     if (src.data() == nullptr)
         MIVO_THROW(std::invalid_argument("ZLib compressor - invalid decompression input"));
+    if (decoderPath() != DecoderPath::checked && inflateWhole(src, dst))
+        return;
     dst.clear();
     binaryio::IHeapBinary heap(src.data(), src.size());
     binaryio::IDecompressBinary inflated(heap, kBufferSize);
@@ -96,6 +117,77 @@ void CompressZLibImpl::decompress(const std::vector<std::uint8_t>& src, std::vec
             break;
     }
     dst.resize(static_cast<std::size_t>(values));
+}
+
+namespace {
+
+// The inflated length of a zlib stream made only of stored blocks (what this compressor
+// writes), read from their headers; 0 when a block is compressed or a header lies
+// outside the data. libdeflate checks the blocks again, this only sizes the output.
+std::uint64_t storedLength(const std::vector<std::uint8_t>& src) {
+    std::uint64_t at = 2;
+    std::uint64_t total = 0;
+    for (;;) {
+        // A stored block's three header bits are followed by padding to the byte.
+        if (at + 5 > src.size() || (src[at] & 0x06) != 0)
+            return 0;
+        const std::uint64_t len = src[at + 1] | (std::uint64_t(src[at + 2]) << 8);
+        total += len;
+        if (src[at] & 0x01)
+            return total;
+        at += 5 + len;
+    }
+}
+
+} // namespace
+
+template <class T>
+bool CompressZLibImpl::inflateWhole(const std::vector<std::uint8_t>& src, std::vector<T>& dst) {
+    // A header announcing a window below 32 KiB makes zlib refuse distances beyond it, which
+    // libdeflate does not check; such streams (no common writer makes them) are zlib's alone.
+    if (src.size() < 2 || (src[0] >> 4) != 7)
+        return false;
+    if (!decompressor_) {
+        decompressor_.reset(libdeflate_alloc_decompressor());
+        if (!decompressor_)
+            return false;
+    }
+    const std::uint64_t most = std::min<std::uint64_t>(maxInflatedBytes_, kMostExpansion * src.size() + 4);
+    std::size_t inflated = 0;
+    const std::uint64_t stored = storedLength(src);
+    if (stored != 0 && stored <= most) {
+        // The exact size: straight into dst. Bytes that do not make a whole last value
+        // still need room, hence one value more.
+        dst.resize(static_cast<std::size_t>(stored / sizeof(T) + 1));
+        if (libdeflate_zlib_decompress(decompressor_.get(), src.data(), src.size(), dst.data(), stored,
+                                       &inflated) != LIBDEFLATE_SUCCESS)
+            return false;
+        dst.resize(inflated / sizeof(T));
+        return true;
+    }
+    // Otherwise into scratch room that is never initialised, then one copy into dst.
+    std::uint64_t room = std::max<std::uint64_t>(kFirstExpansion * src.size() + kFirstRoomBytes, scratchBytes_);
+    for (;;) {
+        room = std::min(room, most);
+        if (room > kMostRoomBytes)
+            return false;
+        if (room > scratchBytes_) {
+            scratch_.reset(new std::uint8_t[static_cast<std::size_t>(room)]);
+            scratchBytes_ = room;
+        }
+        const libdeflate_result result = libdeflate_zlib_decompress(decompressor_.get(), src.data(), src.size(),
+                                                                    scratch_.get(), room, &inflated);
+        if (result == LIBDEFLATE_SUCCESS)
+            break;
+        if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room == most)
+            return false;
+        room *= 4;
+    }
+    const std::size_t values = inflated / sizeof(T);
+    dst.resize(values);
+    if (values != 0)
+        std::memcpy(dst.data(), scratch_.get(), values * sizeof(T));
+    return true;
 }
 
 void CompressZLibImpl::CompressFloat(const float* src, std::uint32_t count, std::uint8_t** dst,

@@ -6,8 +6,11 @@
 #include "io/vanteq/compression/CompressorBase.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct libdeflate_decompressor;
 
 namespace mivo { namespace compression {
 
@@ -17,10 +20,12 @@ public:
     // inflate to more.
     static constexpr std::uint64_t kMaxInflatedBytes = 0xFFFFFFFFu;
 
-    CompressZLibImpl() : CompressZLibImpl(kMaxInflatedBytes) {}
+    explicit CompressZLibImpl(DecoderPath path = DecoderPath::fast) : CompressZLibImpl(kMaxInflatedBytes, path) {}
     // A stream that inflates to more than maxInflatedBytes fails as soon as it gets there;
-    // the output grows only with what has been inflated.
-    explicit CompressZLibImpl(std::uint64_t maxInflatedBytes);
+    // the output grows only with what has been inflated (libdeflate's room, at most 64 MiB,
+    // may be up to four times larger).
+    explicit CompressZLibImpl(std::uint64_t maxInflatedBytes, DecoderPath path = DecoderPath::fast);
+    ~CompressZLibImpl() override;
 
     std::string GetIdString() const override;
     std::string GetDescription() const override;
@@ -42,10 +47,22 @@ private:
     void compress(const T* src, std::uint32_t count, std::uint8_t** dst, std::uint32_t* dstBytes);
     template <class T>
     void decompress(const std::vector<std::uint8_t>& src, std::vector<T>& dst);
+    // The whole stream in one call of libdeflate; false when it refuses the stream, which
+    // then goes through zlib for zlib's verdict and text.
+    template <class T>
+    bool inflateWhole(const std::vector<std::uint8_t>& src, std::vector<T>& dst);
+
+    struct DecompressorDeleter {
+        void operator()(libdeflate_decompressor* d) const;
+    };
 
     binaryio::OHeapBinary output_;
     const int compressionLevel_ = 0;
     std::uint64_t maxInflatedBytes_;
+    std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor_;
+    // Room for streams of unknown inflated length; grows, never initialised.
+    std::unique_ptr<std::uint8_t[]> scratch_;
+    std::uint64_t scratchBytes_ = 0;
 };
 
 }} // namespace mivo::compression

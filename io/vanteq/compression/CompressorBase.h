@@ -10,6 +10,12 @@
 
 namespace mivo { namespace compression {
 
+// The decoders of a compressor: the fast one, which leaves the last words of a stream and
+// every damaged stream to the checked one, or the checked one alone, the reference the
+// fast one is held to (same values, same refusals). fastBaseline is the fast one as it runs
+// on processors without bmi and lzcnt, for holding that build to the reference as well.
+enum class DecoderPath { fast, fastBaseline, checked };
+
 // Every compressor packs int32 and uint32; double, float and int64 raise std::runtime_error
 // "<name> compressor: <type> compression not supported" (likewise "decompression") unless
 // the compressor overrides them.
@@ -28,12 +34,15 @@ public:
 
 protected:
     // name is the word the error texts begin with ("vlc", "vli2", "ZLib").
-    explicit CompressorBase(const char* name) : name_(name) {}
+    explicit CompressorBase(const char* name, DecoderPath path = DecoderPath::fast) : name_(name), path_(path) {}
+
+    DecoderPath decoderPath() const { return path_; }
 
 private:
     [[noreturn]] void unsupported(const char* operation) const;
 
     const char* name_;
+    DecoderPath path_;
 };
 
 }} // namespace mivo::compression

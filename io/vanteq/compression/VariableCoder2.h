@@ -36,8 +36,11 @@ public:
     // Decodes the stream in reader into exactly count running sums in dst. A stream that
     // yields more or fewer values, uses a prefix the table does not know, or ends before
     // its end code raises std::runtime_error; dst grows only with what is decoded.
+    // The fast path decodes most of the stream without checks and leaves the last words and
+    // every code it does not handle to the checked one; the checked path decodes alone.
     template <class T>
-    void decode(const BitReader& reader, std::uint32_t count, std::vector<T>& dst) const;
+    void decode(const BitReader& reader, std::uint32_t count, std::vector<T>& dst,
+                DecoderPath path = DecoderPath::fast) const;
 
 private:
     void writeZeroRun(std::uint64_t run);
@@ -47,6 +50,9 @@ private:
     // raises on a prefix the table does not know and on data ending before the end code.
     template <class OnValue, class OnZeros>
     void walk(const BitReader& reader, std::uint64_t pos, OnValue onValue, OnZeros onZeros) const;
+    // One code of the walk at pos, which it advances; false at the end code.
+    template <class OnValue, class OnZeros>
+    bool step(const BitReader& reader, std::uint64_t& pos, OnValue onValue, OnZeros onZeros) const;
     // Raises unless the codes from pos on yield exactly count - produced further values.
     void checkCount(const BitReader& reader, std::uint64_t pos, std::uint64_t produced, std::uint32_t count) const;
 
@@ -58,6 +64,24 @@ private:
         std::uint8_t width = 0;
         std::uint32_t base = 0;
     };
+
+public:
+    // What the fast loop does with a code whose prefix has this many leading zeros: a
+    // difference of `width` bits (a single zero when width is 0), a raw difference, a run
+    // of zeros, or stop and leave the code to the checked walk. `length` is the whole code's.
+    struct FastEntry {
+        enum Kind : std::uint8_t { stop, value, raw, zeroRun } kind = stop;
+        std::uint8_t length = 0;
+        std::uint8_t width = 0;
+        std::uint32_t base = 0;
+    };
+
+private:
+    FastEntry fast_[64];
+    // The lengths of the difference codes the fast loop looks up whole, five bits per
+    // prefix (0: not one of them), and the differences indexed by those codes.
+    std::uint64_t fastLengths_ = 0;
+    std::vector<std::uint32_t> fastDifferences_;
 
     SpecialZeroTable table_;
     std::vector<std::uint8_t> storedTable_;
