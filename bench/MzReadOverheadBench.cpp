@@ -189,24 +189,38 @@ double median(std::vector<double> v) {
 
 using Clock = std::chrono::steady_clock;
 
-// Seconds of reading every spectrum's m/z once; false when a read fails or differs.
-bool readPass(const SourceAnalysis& a, uint64_t handle, std::vector<double>& dest, double& seconds) {
+double secondsOf(const std::function<void()>& f) {
     const auto before = Clock::now();
-    for (const uint64_t id : a.profileMzIds())
-        if (vanteq_array_read_double(handle, id, dest.data()) != 1)
-            return false;
-    seconds = std::chrono::duration<double>(Clock::now() - before).count();
-    return true;
+    f();
+    return std::chrono::duration<double>(Clock::now() - before).count();
 }
 
-// Seconds of the same models' batch conversions, called directly.
-double computePass(const SourceAnalysis& a, std::vector<double>& out) {
-    const auto before = Clock::now();
+// Reads every spectrum's m/z once, each read next to the same model's batch conversion
+// called directly (in turns first and second), and appends each read's excess over
+// that conversion; false when a read fails.
+bool overheadPass(const SourceAnalysis& a, uint64_t handle, std::vector<double>& dest, std::vector<double>& out,
+                  std::vector<double>& overheads, std::vector<double>& computes) {
     for (std::size_t i = 0; i < a.profileMzIds().size(); ++i) {
-        a.model(i)->IndexRangeToMasses(0, static_cast<int>(kPoints) - 1, out);
-        benchmark::DoNotOptimize(out.data());
+        int32_t status = 0;
+        const auto read = [&] { status = vanteq_array_read_double(handle, a.profileMzIds()[i], dest.data()); };
+        const auto compute = [&] {
+            a.model(i)->IndexRangeToMasses(0, static_cast<int>(kPoints) - 1, out);
+            benchmark::DoNotOptimize(out.data());
+        };
+        double readSeconds, computeSeconds;
+        if (i % 2 == 0) {
+            readSeconds = secondsOf(read);
+            computeSeconds = secondsOf(compute);
+        } else {
+            computeSeconds = secondsOf(compute);
+            readSeconds = secondsOf(read);
+        }
+        if (status != 1)
+            return false;
+        overheads.push_back(readSeconds - computeSeconds);
+        computes.push_back(computeSeconds);
     }
-    return std::chrono::duration<double>(Clock::now() - before).count();
+    return true;
 }
 
 bool sameValues(const SourceAnalysis& a, uint64_t handle) {
@@ -231,7 +245,7 @@ void mzReadOverheadBySource(benchmark::State& state) {
     vanteq_set_num_threads(1);
     std::vector<std::unique_ptr<SourceAnalysis>>& all = analyses();
     std::vector<std::vector<double>> first(SourceCount), repeated(SourceCount);
-    std::vector<double> dest(kPoints), out(kPoints);
+    std::vector<double> computes, dest(kPoints), out(kPoints);
     bool same = true;
     int round = 0;
     for (auto _ : state) {
@@ -240,36 +254,22 @@ void mzReadOverheadBySource(benchmark::State& state) {
             const int k = (round % 2 == 0) ? j : SourceCount - 1 - j;
             const SourceAnalysis& a = *all[k];
             const uint64_t handle = vanteq_array_open_storage(a.rawFlag(), a.dir().c_str());
-            if (handle == 0) {
-                state.SkipWithError(lastError().c_str());
-                return;
-            }
-            double seconds = 0;
-            if (!readPass(a, handle, dest, seconds)) {
-                state.SkipWithError(lastError().c_str());
-                return;
-            }
-            first[k].push_back((seconds - computePass(a, out)) / kSpectra);
-            for (int p = 0; p < kRepeatedPasses; ++p) {
-                if (!readPass(a, handle, dest, seconds)) {
-                    state.SkipWithError(lastError().c_str());
-                    return;
-                }
-                repeated[k].push_back((seconds - computePass(a, out)) / kSpectra);
-            }
-            if (round == 0)
+            bool ok = handle != 0 && overheadPass(a, handle, dest, out, first[k], computes);
+            for (int p = 0; ok && p < kRepeatedPasses; ++p)
+                ok = overheadPass(a, handle, dest, out, repeated[k], computes);
+            if (ok && round == 0)
                 same = same && sameValues(a, handle);
-            vanteq_array_close_storage(handle);
+            if (handle != 0)
+                vanteq_array_close_storage(handle);
+            if (!ok) {
+                state.SkipWithError(lastError().c_str());
+                return;
+            }
         }
         ++round;
     }
     state.counters["same_values"] = same ? 1 : 0;
-    state.counters["compute_us"] = [&] {
-        std::vector<double> t;
-        for (int i = 0; i < 5; ++i)
-            t.push_back(computePass(*all[Raw], out) / kSpectra);
-        return median(t) * 1e6;
-    }();
+    state.counters["compute_us"] = median(computes) * 1e6;
     const double rawFirst = median(first[Raw]), rawRepeated = median(repeated[Raw]);
     for (int k = 0; k < SourceCount; ++k) {
         const std::string name = kNames[k];
@@ -285,5 +285,5 @@ void mzReadOverheadBySource(benchmark::State& state) {
 
 } // namespace
 
-// Per-read overheads in microseconds (read minus the model's own batch conversion), medians.
+// Per-read overheads in microseconds (each read minus the model's own batch conversion next to it), medians.
 BENCHMARK(mzReadOverheadBySource)->Unit(benchmark::kMillisecond)->Iterations(6);

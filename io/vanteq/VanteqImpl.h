@@ -13,6 +13,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -93,8 +94,8 @@ public:
     TransformatorPtr getTransformatorForSpectrumWhere(const std::string& column, uint64_t value);
 
     // How many of each are kept.
-    static const std::size_t keptSpectrumRows = 65536;
-    static const std::size_t keptTransformators = 4096;
+    static constexpr std::size_t keptSpectrumRows = 65536;
+    static constexpr std::size_t keptTransformators = 4096;
 
 private:
     // What a read needs of a spectrum's row of the cache.
