@@ -1,6 +1,6 @@
 // The calibration side of an opened analysis: which calibration source replaces the
 // spectra's own calibration blobs, chosen once at opening, and the transformator of
-// one spectrum, found through its row of the cache for every m/z read.
+// one spectrum, found through its row of the cache and kept for the next reads.
 #include "io/vanteq/VanteqImpl.h"
 
 #include "calibration-core/transformation/ICalibrationTransformator.h"
@@ -35,7 +35,7 @@ TransformatorBlobReader& blobReaderForTests() {
 }
 
 // Resets a prepared statement when its cursor goes out of scope, also on an error, so
-// that no read transaction stays open on the cache between reads.
+// that the next read starts it afresh.
 class StatementReset {
 public:
     explicit StatementReset(CppSQLite3Statement& statement) : statement_(statement) { statement_.resetStatement(); }
@@ -131,68 +131,99 @@ TransformatorPtr VanteqImpl::getRawTransformator(uint64_t transformatorId) {
     return blobReader(blob);
 }
 
-TransformatorPtr VanteqImpl::getTransformatorForSpectrumWhere(const std::string& column, uint64_t value) {
-    const std::string failed = "getTransformatorForSpectrum( " + column + " = " + std::to_string(value) + " ) failed";
-    // Every m/z read comes here: the lookup of each column is compiled once.
-    std::unique_ptr<CppSQLite3Statement>& lookup = spectrumLookups[column];
-    if (!lookup)
-        lookup.reset(new CppSQLite3Statement(cache->prepareStatement(
+namespace {
+
+std::string failedLookUp(const std::string& column, uint64_t value) {
+    return "getTransformatorForSpectrum( " + column + " = " + std::to_string(value) + " ) failed";
+}
+
+} // namespace
+
+VanteqImpl::SpectrumRow VanteqImpl::lookUpSpectrum(const std::string& column, uint64_t value) {
+    // Every m/z read comes here: the lookup of each column is compiled once, and a row it
+    // found is asked for no more.
+    ColumnLookup& lookup = spectrumLookups[column];
+    if (const SpectrumRow* known = lookup.rows.find(value))
+        return *known;
+    if (!lookup.statement)
+        lookup.statement.reset(new CppSQLite3Statement(cache->prepareStatement(
             "SELECT s.Id, ak.Polarity, TransformatorId, LineMzId, ProfileMzId, LineIndexId FROM Spectra s JOIN "
             "AcquisitionKeys ak ON ak.Id=s.AcquisitionKey WHERE " +
             column + " = ?")));
-    int64_t spectrumId = 0, transformatorId = 0;
-    bool negative = false;
+    SpectrumRow found{0, 0, false};
     {
-        const StatementReset reset(*lookup);
-        lookup->bindInt64(1, static_cast<int64_t>(value));
-        CppSQLite3Query row = lookup->executeQuery();
+        const StatementReset reset(*lookup.statement);
+        lookup.statement->bindInt64(1, static_cast<int64_t>(value));
+        CppSQLite3Query row = lookup.statement->executeQuery();
         if (row.isAtEnd())
-            MIVO_THROW(std::runtime_error(failed));
+            MIVO_THROW(std::runtime_error(failedLookUp(column, value)));
         // A row without ids would name no spectrum or no calibration: refused, never guessed.
         if (row.isColumnNull(0))
-            MIVO_THROW(std::runtime_error(failed + ": the spectrum's Id is NULL"));
+            MIVO_THROW(std::runtime_error(failedLookUp(column, value) + ": the spectrum's Id is NULL"));
         if (row.isColumnNull(2))
-            MIVO_THROW(std::runtime_error(failed + ": the spectrum has no calibration (TransformatorId is NULL)"));
-        spectrumId = boost::lexical_cast<int64_t>(row.columnText(0));
-        transformatorId = boost::lexical_cast<int64_t>(row.columnText(2));
-        negative = row.columnIntOr(1, 0) == 1;
+            MIVO_THROW(std::runtime_error(failedLookUp(column, value) +
+                                          ": the spectrum has no calibration (TransformatorId is NULL)"));
+        found.spectrumId = boost::lexical_cast<int64_t>(row.columnText(0));
+        found.transformatorId = boost::lexical_cast<int64_t>(row.columnText(2));
+        found.negative = row.columnIntOr(1, 0) == 1;
     }
+    return lookup.rows.insert(value, found);
+}
 
-    // The spectrum's own calibration, which every source but the frame calibrations starts from.
-    const auto raw = [&] {
-        const TransformatorPtr trafo = getRawTransformator(static_cast<uint64_t>(transformatorId));
-        if (!trafo)
-            MIVO_THROW(std::runtime_error(failed + ": calibration " + std::to_string(transformatorId) +
-                                          " of spectrum " + std::to_string(spectrumId) +
-                                          " yields no transformator (its model is not supported)"));
-        return trafo;
-    };
+TransformatorPtr VanteqImpl::rawTransformatorOf(const SpectrumRow& row, const std::string& column, uint64_t value) {
+    if (const TransformatorPtr* known = rawTransformators.find(row.transformatorId))
+        return *known;
+    const TransformatorPtr trafo = getRawTransformator(static_cast<uint64_t>(row.transformatorId));
+    // Not kept: the next read deserializes again and fails with the same text.
+    if (!trafo)
+        MIVO_THROW(std::runtime_error(failedLookUp(column, value) + ": calibration " +
+                                      std::to_string(row.transformatorId) + " of spectrum " +
+                                      std::to_string(row.spectrumId) +
+                                      " yields no transformator (its model is not supported)"));
+    return rawTransformators.insert(row.transformatorId, trafo);
+}
+
+// The sources' answers depend on the spectrum id, its polarity and its own calibration
+// only, all of which are in the row: a row's answer is kept once the source gave it.
+TransformatorPtr VanteqImpl::recalibrated(const SpectrumRow& row, const std::string& column, uint64_t value) {
+    if (const TransformatorPtr* known = recalibratedTransformators.find(row))
+        return *known;
     TransformatorPtr trafo;
     if (amiReader) {
-        trafo = raw();
-        amiReader->getCalibrator(zeroBasedSpectrumIndex(spectrumId),
-                                 negative ? CalibratorAmiReader::Negative : CalibratorAmiReader::Positive, trafo);
+        // The reader replaces the pointer it is handed (adaptations make new objects), so
+        // the kept raw transformator stays as deserialized.
+        trafo = rawTransformatorOf(row, column, value);
+        amiReader->getCalibrator(zeroBasedSpectrumIndex(row.spectrumId),
+                                 row.negative ? CalibratorAmiReader::Negative : CalibratorAmiReader::Positive, trafo);
         if (!trafo)
-            MIVO_THROW(std::runtime_error(failed + ": \"Calibrator.ami\" leaves spectrum " +
-                                          std::to_string(spectrumId) + " without a transformator"));
-    } else if (sqliteReader && sqliteReader->hasFrameCalibrators()) {
-        trafo = sqliteReader->getMzTrafo(spectrumId);
+            MIVO_THROW(std::runtime_error(failedLookUp(column, value) + ": \"Calibrator.ami\" leaves spectrum " +
+                                          std::to_string(row.spectrumId) + " without a transformator"));
+    } else if (sqliteReader->hasFrameCalibrators()) {
+        trafo = sqliteReader->getMzTrafo(row.spectrumId);
         if (!trafo)
-            MIVO_THROW(std::runtime_error(failed + ": the calibration state has no transformator for frame " +
-                                          std::to_string(spectrumId)));
-    } else if (sqliteReader) {
+            MIVO_THROW(std::runtime_error(failedLookUp(column, value) +
+                                          ": the calibration state has no transformator for frame " +
+                                          std::to_string(row.spectrumId)));
+    } else {
         const std::vector<double> temperatures =
-            mivo::calibration::getTemperatureCompensationInfo(*raw()).temperatures;
-        trafo = sqliteReader->getTemperatureCompensatedMzTrafo(spectrumId, negative,
+            mivo::calibration::getTemperatureCompensationInfo(*rawTransformatorOf(row, column, value)).temperatures;
+        trafo = sqliteReader->getTemperatureCompensatedMzTrafo(row.spectrumId, row.negative,
                                                                temperatures.size() > 0 ? temperatures[0] : 0.0,
                                                                temperatures.size() > 1 ? temperatures[1] : 0.0, false);
         if (!trafo)
-            MIVO_THROW(std::runtime_error(failed + ": the calibration state has no transformator for spectrum " +
-                                          std::to_string(spectrumId)));
-    } else {
-        trafo = raw();
+            MIVO_THROW(std::runtime_error(failedLookUp(column, value) +
+                                          ": the calibration state has no transformator for spectrum " +
+                                          std::to_string(row.spectrumId)));
     }
-    return trafo;
+    return recalibratedTransformators.insert(row, trafo);
+}
+
+TransformatorPtr VanteqImpl::getTransformatorForSpectrumWhere(const std::string& column, uint64_t value) {
+    const SpectrumRow row = lookUpSpectrum(column, value);
+    if (amiReader || sqliteReader)
+        return recalibrated(row, column, value);
+    // The spectrum's own calibration.
+    return rawTransformatorOf(row, column, value);
 }
 
 }} // namespace mivo::io

@@ -47,6 +47,10 @@ VanteqImpl::VanteqImpl(const logging::Logger& logger_, const boost::filesystem::
                 makePersistentCacheHandle(cache, std::move(db));
         }
         LogRecord(logger, Level::TRACE) << "Using SQLite cache: " << cachePath;
+        // One read transaction for the life of the analysis: outside one, SQLite locks,
+        // checks and unlocks the file for every statement. It blocks nobody who matters:
+        // a cache is never changed in place, only replaced by a new file under its name.
+        cache->executeUpdate("BEGIN");
 
         CppSQLite3Query info = cache->executeQuery("SELECT Compressor FROM Info");
         if (info.isAtEnd() || info.isColumnNull(0))
@@ -62,7 +66,17 @@ VanteqImpl::VanteqImpl(const logging::Logger& logger_, const boost::filesystem::
     }
 }
 
-VanteqImpl::~VanteqImpl() = default;
+VanteqImpl::~VanteqImpl() {
+    // The statements go first, then the transaction ends, before the cache handle lets go.
+    spectrumLookups.clear();
+    blobQuery.reset();
+    if (!cache)
+        return;
+    try {
+        cache->executeUpdate("COMMIT");
+    } catch (...) {
+    }
+}
 
 void VanteqImpl::checkId(uint64_t id, const char* operation) const {
     if (arrayIdKind(id) != 0) {

@@ -3,6 +3,7 @@
 // straight from the main raw file by array id and finds each spectrum's transformator.
 #pragma once
 
+#include "io/vanteq/LruMap.h"
 #include "io/vanteq/Vanteq.h"
 #include "io/vanteq/zorlib/LineSpectrumBlock.h"
 #include "io/vanteq/zorlib/ScanSpectrumBlock.h"
@@ -12,6 +13,7 @@
 #include <boost/filesystem/path.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -83,13 +85,45 @@ public:
     const MIVO::io::ZOR::LineSpectrumBlock& lineBlockHeader() const { return lineBlock; }
     const MIVO::io::ZOR::ScanSpectrumBlock& loadedScanBlock() const { return scanBlock; }
 
-    // The transformator of a Transformators row.
+    // The transformator of a Transformators row, read and deserialized on every call.
     TransformatorPtr getRawTransformator(uint64_t transformatorId);
-    // The transformator to use for the spectrum whose column holds the value.
+    // The transformator to use for the spectrum whose column holds the value. What it
+    // found is kept (bounded, least recently used first out), so that reading the same
+    // spectrum again, or another of the same calibration, runs no query and no
+    // deserialization; failures are kept nowhere and fail again the same way.
     TransformatorPtr getTransformatorForSpectrumWhere(const std::string& column, uint64_t value);
 
+    // How many of each are kept.
+    static constexpr std::size_t keptSpectrumRows = 65536;
+    static constexpr std::size_t keptTransformators = 4096;
+
 private:
+    // What a read needs of a spectrum's row of the cache.
+    struct SpectrumRow {
+        int64_t spectrumId;
+        int64_t transformatorId;
+        bool negative;
+        bool operator==(const SpectrumRow& o) const {
+            return spectrumId == o.spectrumId && transformatorId == o.transformatorId && negative == o.negative;
+        }
+    };
+    struct SpectrumRowHash {
+        std::size_t operator()(const SpectrumRow& r) const {
+            return std::hash<int64_t>()(r.spectrumId) ^ (std::hash<int64_t>()(r.transformatorId) * 31u) ^
+                   (r.negative ? 0x9e3779b9u : 0u);
+        }
+    };
+    // The compiled look-up of one column and the rows it found.
+    struct ColumnLookup {
+        std::unique_ptr<CppSQLite3Statement> statement;
+        LruMap<uint64_t, SpectrumRow> rows{keptSpectrumRows};
+    };
+
     void initCalibrationReader();
+    SpectrumRow lookUpSpectrum(const std::string& column, uint64_t value);
+    // The raw transformator of the id, kept once deserialized; never null.
+    TransformatorPtr rawTransformatorOf(const SpectrumRow& row, const std::string& column, uint64_t value);
+    TransformatorPtr recalibrated(const SpectrumRow& row, const std::string& column, uint64_t value);
 
     logging::Logger logger;
     logging::Logger idLogger;
@@ -112,7 +146,11 @@ private:
     std::unique_ptr<calibration::CalibrationReaderSqlite> sqliteReader;
     // Prepared on first use, released before the cache connection.
     std::unique_ptr<CppSQLite3Statement> blobQuery;
-    std::map<std::string, std::unique_ptr<CppSQLite3Statement>> spectrumLookups;
+    std::map<std::string, ColumnLookup> spectrumLookups;
+    // Transformators are only read once made (their conversions are const), so one object
+    // serves every read of its spectra.
+    LruMap<int64_t, TransformatorPtr> rawTransformators{keptTransformators};
+    LruMap<SpectrumRow, TransformatorPtr, SpectrumRowHash> recalibratedTransformators{keptTransformators};
 };
 
 extern template void VanteqImpl::lowLevelReadNativeArrayData<unsigned int>(uint64_t, std::vector<unsigned int>&);

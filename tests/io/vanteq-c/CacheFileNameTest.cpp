@@ -280,4 +280,15 @@ TEST_F(CacheFileNameTest, TemporaryCacheOutlivesTheCallOnlyWhenItsNameWasDeliver
     EXPECT_TRUE(fs::is_regular_file(cache));
 }
 
+TEST_F(CacheFileNameTest, AStoragesTemporaryCacheGoesWhenTheHandleCloses) {
+    writeProtectAnalysisDirectory();
+    const uint64_t handle = vanteq_array_open_storage(1, analysis_.c_str());
+    ASSERT_NE(0u, handle) << lastError();
+    // The handle reads its cache in a transaction that it holds open.
+    EXPECT_FALSE(isEmptyDirectory(tmp_));
+    vanteq_array_close_storage(handle);
+    EXPECT_TRUE(isEmptyDirectory(tmp_));
+    EXPECT_FALSE(fs::exists(cacheName_));
+}
+
 } // namespace

@@ -205,6 +205,97 @@ TEST(CalibrationSourcesEndToEnd, EachSourceGivesItsMzAndTheRawFlagAlwaysTheRawFi
     }
 }
 
+// The reference calibrator of "Calibrator.ami": TOF2 with temperature compensation.
+void writeAmiReference(const SourcesAnalysis& a) {
+    const cal::Transformation::CalibrationTransformatorFactory factory;
+    const ICalibrationTransformatorPtr reference = factory.createTransformator(
+        cal::createConstantsFunctionalTOF2TemperatureCompensation(0, 1.05e6, 1e-3, 0, 0, {24, 27}, {0.5, 0.25},
+                                                                  cal::TemperatureCompensationMode(3)),
+        cal::createConstantsPhysicalTOF(1e4, 10.0));
+    std::vector<unsigned char> blob;
+    cal::Transformation::CalibrationTransformatorFactorySerialization().SerializeRefToBlob(reference, blob, 0, 0, 0, 0);
+    AmiOrganizer organizer;
+    organizer.referenceCalibrators = amiReferenceList(
+        3, {amiReferenceEntry(0, 0, amiEmbeddedReference(1, 0, std::string(blob.begin(), blob.end())))});
+    writeFile(a.dir / "Calibrator.ami", amiFile(organizer.bytes()));
+}
+
+TEST(CalibrationSourcesEndToEnd, RepeatedReadsGiveTheFirstReadsValuesWithEverySource) {
+    // Spectra 3 and 4 share one calibration row, so that one spectrum's re-calibration
+    // could show in the other's values if it changed what they share.
+    const auto models = [] {
+        std::vector<ICalibrationTransformatorPtr> m = rawModels();
+        m.push_back(rawModels()[2]);
+        return m;
+    };
+    enum Source { RawFiles, Frames, Reference, LockMass, AmiReference };
+    const struct {
+        const char* name;
+        Source source;
+    } cases[] = {{"raw files", RawFiles},
+                 {"frame calibrations", Frames},
+                 {"reference calibration", Reference},
+                 {"lock-mass calibrators", LockMass},
+                 {"reference calibrator of Calibrator.ami", AmiReference}};
+    for (const auto& c : cases) {
+        SourcesAnalysis a;
+        a.raw = models();
+        writeAnalysis(a);
+        if (c.source == Frames || c.source == Reference)
+            writeDatabase(a, "state", c.source == Frames, true, false);
+        if (c.source == LockMass) {
+            const cal::Transformation::CalibrationTransformatorFactory factory;
+            AmiOrganizer organizer;
+            std::vector<AmiBytes> calibrations;
+            for (std::size_t i = 0; i < a.raw.size(); ++i)
+                calibrations.push_back(amiLockMassCalibration(
+                    2, blobOf(factory.createTransformatorTof(1e4, 10.0, 1.0, 0.9e6 + 1e4 * double(i), 0.0))));
+            organizer.lockMass = amiLockMassManager(1, calibrations);
+            organizer.useLockMass = true;
+            writeFile(a.dir / "Calibrator.ami", amiFile(organizer.bytes()));
+        }
+        if (c.source == AmiReference)
+            writeAmiReference(a);
+        std::shared_ptr<io::calibration::CalibrationReaderSqlite> database;
+        std::shared_ptr<io::CalibratorAmiReader> ami;
+        std::function<ICalibrationTransformatorPtr(int64_t)> expected = [&](int64_t id) { return a.raw[id - 1]; };
+        if (c.source == Frames || c.source == Reference) {
+            database = std::make_shared<io::calibration::CalibrationReaderSqlite>(a.dir.path(), byKey("state"));
+            expected = [&](int64_t id) -> ICalibrationTransformatorPtr {
+                if (c.source == Frames)
+                    return database->getMzTrafo(id);
+                const double t1 = id >= 3 ? 25 : 0, t2 = id >= 3 ? 26 : 0;
+                return database->getTemperatureCompensatedMzTrafo(id, false, t1, t2, false);
+            };
+        } else if (c.source == LockMass || c.source == AmiReference) {
+            ami = std::make_shared<io::CalibratorAmiReader>();
+            ASSERT_TRUE(ami->open(a.dir / "Calibrator.ami")) << c.name;
+            expected = [&](int64_t id) {
+                ICalibrationTransformatorPtr trafo = models()[id - 1];
+                ami->getCalibrator(uint64_t(id - 1), io::CalibratorAmiReader::Positive, trafo);
+                return trafo;
+            };
+        }
+        if (c.source != RawFiles) {
+            // The source really re-calibrates the spectra that share a calibration.
+            std::vector<double> raw, recalibrated;
+            a.raw[3]->IndexRangeToMasses(0, static_cast<int>(kProfile.size()) - 1, raw);
+            expected(4)->IndexRangeToMasses(0, static_cast<int>(kProfile.size()) - 1, recalibrated);
+            EXPECT_NE(raw, recalibrated) << c.name;
+        }
+        {
+            CppSQLite3DB db;
+            db.openFile(cacheFileOf(a.dir.path()));
+            db.executeUpdate("UPDATE Spectra SET TransformatorId = (SELECT TransformatorId FROM Spectra WHERE Id = 3) "
+                             "WHERE Id = 4");
+        }
+        const Opened opened = openStorage(a, c.source == RawFiles ? 1 : 0);
+        for (int pass = 0; pass < 3; ++pass)
+            expectMz(a, opened.handle, expected, std::string(c.name) + ", pass " + std::to_string(pass));
+        vanteq_array_close_storage(opened.handle);
+    }
+}
+
 TEST(CalibrationSourcesEndToEnd, SourcesReallyReplaceTheRawCalibration) {
     // Guards the table above against sources that silently give the raw values.
     for (const bool database : {true, false}) {
@@ -246,17 +337,21 @@ TEST(CalibrationSourcesEndToEnd, AReferenceStateStillNeedsTheSpectrumsOwnCalibra
     SourcesAnalysis a;
     writeAnalysis(a);
     writeDatabase(a, "state", false, true, false);
-    const Opened opened = openStorage(a, 0);
     CppSQLite3DB db;
     db.openFile(cacheFileOf(a.dir.path()));
     const SpectrumIds ids = idsOf(db, 1);
     db.executeUpdate("UPDATE Transformators SET Blob = NULL WHERE Id = 1");
+    const Opened opened = openStorage(a, 0);
     uint64_t count = 0;
     ASSERT_EQ(1, vanteq_array_get_num_elements(opened.handle, ids.profileMz, &count));
     std::vector<double> out(count);
-    EXPECT_EQ(0, vanteq_array_read_double(opened.handle, ids.profileMz, out.data()));
-    EXPECT_THAT(lastError(), HasSubstr("getTransformatorForSpectrum( ProfileMzId = " + std::to_string(ids.profileMz) +
-                                       " ) failed: calibration 1 of spectrum 1 yields no transformator"));
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(0, vanteq_array_read_double(opened.handle, ids.profileMz, out.data()));
+        EXPECT_THAT(lastError(), HasSubstr("getTransformatorForSpectrum( ProfileMzId = " +
+                                           std::to_string(ids.profileMz) +
+                                           " ) failed: calibration 1 of spectrum 1 yields no transformator"))
+            << read;
+    }
     vanteq_array_close_storage(opened.handle);
 }
 

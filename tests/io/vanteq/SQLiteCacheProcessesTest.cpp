@@ -323,4 +323,38 @@ TEST(SQLiteCacheProcessesTest, ConnectionToTheOldCacheReadsOnWhileItIsReplaced) 
     expectCompleteCache(dir.path(), 20);
 }
 
+// An opened analysis reads its cache in one long read transaction: other processes still
+// re-use that cache and replace it once it is outgrown, and so does this process.
+TEST(SQLiteCacheProcessesTest, AnOpenedAnalysisBlocksNoProcessReusingOrReplacingItsCache) {
+    const int spectra = 10, grownSpectra = 20, processes = 3;
+    test::TempDir dir;
+    const fs::path analysis = dir / "a";
+    fs::create_directory(analysis);
+    writeAnalysis(analysis, spectra);
+    const Vanteq opened(analysis, Vanteq::CalibrationPrefs(), Vanteq::VariablesPrefs());
+
+    Processes group(dir / "out");
+    for (int i = 0; i < processes; ++i)
+        group.start({analysis.string(), std::to_string(spectra), std::to_string(grownSpectra)});
+    group.releaseAll();
+    ASSERT_EQ(processes, group.awaitReports(processes, REPORT_WITHIN)) << group.newOutput();
+    EXPECT_EQ(0u, occurrences(group.newOutput(), "Generating")) << "re-used";
+
+    writeAnalysis(analysis, grownSpectra);
+    group.releaseAll();
+    ASSERT_EQ(processes, group.awaitReports(processes, REPORT_WITHIN)) << group.newOutput();
+    group.expectAllSucceed();
+    const std::string grown = group.newOutput();
+    EXPECT_EQ(0u, occurrences(grown, "FAILED")) << grown;
+    EXPECT_EQ(0u, occurrences(grown, "tmpdir")) << grown;
+    expectCompleteCache(analysis, grownSpectra);
+
+    writeAnalysis(analysis, spectra);
+    fs::path path;
+    bool temporary = true;
+    ASSERT_TRUE(Vanteq::getValidSQLiteCache(analysis, path, &temporary, Vanteq::VariablesPrefs()));
+    EXPECT_FALSE(temporary);
+    expectCompleteCache(analysis, spectra);
+}
+
 }}}} // namespace mivo::io::vanteq::(anonymous)

@@ -264,14 +264,14 @@ TEST_F(VanteqFacade, UnusableCalibrationFilesRefuseOpeningUnlessTheRawCalibratio
     }
 }
 
-TEST_F(VanteqFacade, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText) {
+TEST_F(VanteqFacade, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorTextOnEveryRead) {
     FixtureAnalysis a;
     writeZLibFixture(a);
     CppSQLite3DB db;
     openCache(a, db);
-    const auto v = open(a);
     const SpectrumIds one = idsOf(db, 1), two = idsOf(db, 2);
     // Spectrum 1: a blob of a model that nothing reads; spectrum 2: no calibration at all.
+    // An opened analysis reads its cache as it was when opened: the changes come first.
     db.executeUpdate("UPDATE Transformators SET Blob = x'0100000000000000' WHERE Id = 1");
     db.executeUpdate("UPDATE Spectra SET TransformatorId = NULL WHERE Id = 2");
     const struct {
@@ -286,13 +286,21 @@ TEST_F(VanteqFacade, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorText) 
                             " ) failed: the spectrum has no calibration (TransformatorId is NULL)"},
     };
     std::vector<double> out;
-    for (const auto& c : cases)
-        EXPECT_THAT(errorOf([&] { v->readArrayData<double>(c.id, out); }), HasSubstr(c.text));
+    {
+        const auto v = open(a);
+        // A failure is not remembered as anything else: the second read fails alike.
+        for (int read = 0; read < 2; ++read)
+            for (const auto& c : cases)
+                EXPECT_THAT(errorOf([&] { v->readArrayData<double>(c.id, out); }), HasSubstr(c.text)) << read;
+    }
     // An id that no row holds.
     const uint64_t unknown = one.profileMz;
     db.executeUpdate("UPDATE Spectra SET ProfileMzId = NULL WHERE Id = 1");
-    EXPECT_EQ("getTransformatorForSpectrum( ProfileMzId = " + std::to_string(unknown) + " ) failed",
-              errorOf([&] { v->readArrayData<double>(unknown, out); }));
+    const auto v = open(a);
+    for (int read = 0; read < 2; ++read)
+        EXPECT_EQ("getTransformatorForSpectrum( ProfileMzId = " + std::to_string(unknown) + " ) failed",
+                  errorOf([&] { v->readArrayData<double>(unknown, out); }))
+            << read;
 }
 
 TEST_F(VanteqFacade, CompressorTextOfTheCacheDecidesWhetherAnAnalysisOpens) {
