@@ -79,8 +79,14 @@ __attribute__((target("avx2"))) unsigned kernelAvx2(const Functor& functor, cons
                                                    Out* __restrict out, std::int64_t n) {
     return kernelLoop(functor, source, out, n);
 }
+// Both compilers default to 256-bit vectors on AVX-512 parts; each asks for 512 its own way.
+#if defined(__clang__)
+#define MIVO_AVX512_KERNEL __attribute__((target("avx512f,avx512dq,avx512vl"), min_vector_width(512)))
+#else
+#define MIVO_AVX512_KERNEL __attribute__((target("avx512f,avx512dq,avx512vl,prefer-vector-width=512")))
+#endif
 template <class Functor, class Source, class Out>
-__attribute__((target("avx512f,avx512dq,avx512vl,prefer-vector-width=512"))) unsigned kernelAvx512(
+MIVO_AVX512_KERNEL unsigned kernelAvx512(
     const Functor& functor, const Source& source, Out* __restrict out, std::int64_t n) {
     return kernelLoop(functor, source, out, n);
 }
