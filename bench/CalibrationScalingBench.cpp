@@ -4,6 +4,7 @@
 // analysis), and opening an analysis whose "calibration.sqlite" holds many states. The
 // files have no index of any kind, as a file from outside need not. Printed per case:
 // the per-item cost at each size and the log-log slope from the smallest to the largest.
+#include "bench/LargeProfileAnalysis.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 #include "io/vanteq-c/vanteq.h"
@@ -70,15 +71,7 @@ public:
         profile.dataSize = kPoints;
         const std::string blob = rawBlob();
         for (uint32_t s = 1; s <= n; ++s) {
-            mivo::test::ZorSpectrum spectrum;
-            spectrum.number = s;
-            mivo::test::ZorQuickInfo q;
-            q.retentionTime = s;
-            q.calibrationTypeId = static_cast<uint16_t>(uint8_t(blob[0]) | uint8_t(blob[1]) << 8);
-            q.highPrecisionFlag = static_cast<uint16_t>(uint8_t(blob[2]) | uint8_t(blob[3]) << 8);
-            q.calibration = blob.substr(4);
-            q.upperIndex = float(kPoints - 1);
-            spectrum.quickInfo = q;
+            const mivo::test::ZorSpectrum spectrum = mivo::bench::calibratedSpectrum(s, &blob, kPoints);
             analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSpectrum>, spectrum);
             for (uint32_t i = 0; i < kPoints; ++i)
                 values[i] = i + s;

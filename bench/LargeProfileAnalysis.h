@@ -26,6 +26,24 @@ inline uint32_t spectrumCount() {
     return text ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : 10000;
 }
 
+// Spectrum `number` at retention time `number`, carrying the calibration blob when one is
+// given (its first four bytes are the type id and the high-precision flag) over profile
+// indices 0 to points - 1.
+inline mivo::test::ZorSpectrum calibratedSpectrum(uint32_t number, const std::string* blob, uint32_t points) {
+    mivo::test::ZorSpectrum spectrum;
+    spectrum.number = number;
+    mivo::test::ZorQuickInfo q;
+    q.retentionTime = number;
+    if (blob) {
+        q.calibrationTypeId = static_cast<uint16_t>(uint8_t((*blob)[0]) | uint8_t((*blob)[1]) << 8);
+        q.highPrecisionFlag = static_cast<uint16_t>(uint8_t((*blob)[2]) | uint8_t((*blob)[3]) << 8);
+        q.calibration = blob->substr(4);
+        q.upperIndex = float(points - 1);
+    }
+    spectrum.quickInfo = q;
+    return spectrum;
+}
+
 class LargeAnalysis {
 public:
     // Every spectrum carries the calibration blob when one is given (its first four bytes
@@ -42,18 +60,8 @@ public:
         profile.elementSize = 4;
         profile.dataSize = points;
         for (uint32_t s = 1; s <= spectra; ++s) {
-            mivo::test::ZorSpectrum spectrum;
-            spectrum.number = s;
-            mivo::test::ZorQuickInfo q;
-            q.retentionTime = s;
-            if (calibration) {
-                const std::string& blob = *calibration;
-                q.calibrationTypeId = static_cast<uint16_t>(uint8_t(blob[0]) | uint8_t(blob[1]) << 8);
-                q.highPrecisionFlag = static_cast<uint16_t>(uint8_t(blob[2]) | uint8_t(blob[3]) << 8);
-                q.calibration = blob.substr(4);
-                q.upperIndex = float(points - 1);
-            }
-            spectrum.quickInfo = q;
+            const mivo::test::ZorSpectrum spectrum =
+                calibratedSpectrum(s, calibration ? &*calibration : nullptr, points);
             analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSpectrum>, spectrum);
             for (uint32_t i = 0; i < points; ++i)
                 values[i] = (i * 2654435761u + s) >> 12;

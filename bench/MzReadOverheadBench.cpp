@@ -4,6 +4,7 @@
 // of 1,000-point profiles against the same model's batch conversion called directly, in
 // one run, alternating the sources. Each source's overhead is also given as a ratio to
 // the raw calibration's, for the first read of each spectrum and for repeated reads.
+#include "bench/LargeProfileAnalysis.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
@@ -69,15 +70,7 @@ public:
         std::vector<uint32_t> values(kPoints);
         for (uint32_t s = 1; s <= kSpectra; ++s) {
             const std::string blob = blobOf(rawModel(s));
-            mivo::test::ZorSpectrum spectrum;
-            spectrum.number = s;
-            mivo::test::ZorQuickInfo q;
-            q.retentionTime = s;
-            q.calibrationTypeId = static_cast<uint16_t>(uint8_t(blob[0]) | uint8_t(blob[1]) << 8);
-            q.highPrecisionFlag = static_cast<uint16_t>(uint8_t(blob[2]) | uint8_t(blob[3]) << 8);
-            q.calibration = blob.substr(4);
-            q.upperIndex = float(kPoints - 1);
-            spectrum.quickInfo = q;
+            const mivo::test::ZorSpectrum spectrum = mivo::bench::calibratedSpectrum(s, &blob, kPoints);
             analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSpectrum>, spectrum);
             for (uint32_t i = 0; i < kPoints; ++i)
                 values[i] = (i * 2654435761u + s) >> 12;
