@@ -5,6 +5,7 @@
 // writing into a plain buffer. Analyses come from the test-side writer and are in the
 // page cache once written: 40 profiles of 10^5 points per stored type and compressor,
 // and 100,000 profiles of 1,000 points for the per-call overhead.
+#include "bench/BenchSupport.h"
 #include "io/vanteq-c/vanteq.h"
 #include "io/vanteq/ArrayId.h"
 #include "io/vanteq/compression/CompressVLCImpl.h"
@@ -34,6 +35,8 @@
 
 namespace {
 
+using mivo::bench::lastError;
+
 namespace test = mivo::test;
 namespace compression = mivo::compression;
 using Clock = std::chrono::steady_clock;
@@ -41,12 +44,6 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kScanHeadBytes = 44; // the scan block's head before its values
 
 double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-std::string lastError() {
-    char buffer[1024];
-    vanteq_get_last_error_string(buffer, sizeof buffer);
-    return buffer;
-}
 
 // A profile as instruments record it: a noisy baseline, zero stretches and peaks far above
 // the baseline; all values are exact in a float.

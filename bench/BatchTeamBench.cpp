@@ -3,6 +3,7 @@
 // process, 1 to 8 callers at once on their own handles, and an idle machine with large
 // and with small spectra. Each case runs the default team and one thread per caller
 // alternately in the same run, takes the medians and prints the ratio against its goal.
+#include "bench/BenchSupport.h"
 #include "bench/LargeProfileAnalysis.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
@@ -38,9 +39,8 @@ constexpr uint32_t kSpectra = 1000;
 constexpr uint32_t kLargePoints = 10000;
 
 int rounds() {
-    const char* text = std::getenv("MIVO_BENCH_ROUNDS");
-    const int r = text ? std::atoi(text) : 3;
-    return r > 0 ? r : 1;
+    const long r = mivo::bench::integerFromEnvironment("MIVO_BENCH_ROUNDS", 3);
+    return r > 0 ? static_cast<int>(r) : 1;
 }
 
 std::string tof2Blob() {

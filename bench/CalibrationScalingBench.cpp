@@ -4,6 +4,7 @@
 // analysis), and opening an analysis whose "calibration.sqlite" holds many states. The
 // files have no index of any kind, as a file from outside need not. Printed per case:
 // the per-item cost at each size and the log-log slope from the smallest to the largest.
+#include "bench/BenchSupport.h"
 #include "bench/LargeProfileAnalysis.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using mivo::bench::lastError;
+
 using mivo::test::CalibrationDatabaseLayout;
 using mivo::test::CalibrationDatabaseWriter;
 
@@ -37,15 +40,8 @@ constexpr double kTimebase = 10.0, kDelay = 1e4;
 
 // A decade count for a quick look (MIVO_BENCH_DECADES=2: the two smaller sizes only).
 int decades() {
-    const char* text = std::getenv("MIVO_BENCH_DECADES");
-    const int n = text ? std::atoi(text) : 3;
-    return n < 1 ? 1 : n > 3 ? 3 : n;
-}
-
-std::string lastError() {
-    char buffer[1024];
-    vanteq_get_last_error_string(buffer, sizeof buffer);
-    return buffer;
+    const long n = mivo::bench::integerFromEnvironment("MIVO_BENCH_DECADES", 3);
+    return n < 1 ? 1 : n > 3 ? 3 : static_cast<int>(n);
 }
 
 // The raw TOF calibration of every spectrum as a blob: type id and high-precision flag

@@ -8,6 +8,7 @@
 // read_bytes), the needed pages, their ratio, the time per spectrum and the growth of the
 // resident set, and the log-log slopes of bytes read and of time over the spectrum count.
 // MIVO_BENCH_COLD_SCALE multiplies the spectrum counts (default 1: about 300 MB for the largest).
+#include "bench/BenchSupport.h"
 #include "io/vanteq-c/vanteq.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/ZorAnalysisWriter.h"
@@ -39,8 +40,7 @@ constexpr uint64_t kPage = 4096;
 constexpr int kRuns = 3;
 
 uint32_t scale() {
-    const char* text = std::getenv("MIVO_BENCH_COLD_SCALE");
-    const long v = text ? std::strtol(text, nullptr, 10) : 1;
+    const long v = mivo::bench::integerFromEnvironment("MIVO_BENCH_COLD_SCALE", 1);
     return v > 0 ? static_cast<uint32_t>(v) : 1;
 }
 

@@ -5,6 +5,7 @@
 // (see LargeProfileAnalysis.h for its size): the second model replaces the first in the
 // cache's calibration rows. Then each model family's m/z batch (IndexRangeToMasses)
 // against the plain -O2 loop of its own formula (PlainMzLoops.h), per point.
+#include "bench/BenchSupport.h"
 #include "bench/LargeProfileAnalysis.h"
 #include "bench/PlainMzLoops.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
@@ -35,6 +36,8 @@
 
 namespace {
 
+using mivo::bench::lastError;
+
 namespace cal = mivo::calibration;
 namespace tr = mivo::calibration::Transformation;
 using mivo::bench::kPoints;
@@ -58,12 +61,6 @@ std::string blobOf(const cal::ICalibrationTransformatorPtr& m) {
 mivo::bench::LargeAnalysis& analysis() {
     static mivo::bench::LargeAnalysis a(blobOf(model(Tof2Cubic)));
     return a;
-}
-
-std::string lastError() {
-    char buffer[1024];
-    vanteq_get_last_error_string(buffer, sizeof buffer);
-    return buffer;
 }
 
 // Puts the model's blob into every calibration row of the analysis's cache.

@@ -4,6 +4,7 @@
 // of 1,000-point profiles against the same model's batch conversion called directly, in
 // one run, alternating the sources. Each source's overhead is also given as a ratio to
 // the raw calibration's, for the first read of each spectrum and for repeated reads.
+#include "bench/BenchSupport.h"
 #include "bench/LargeProfileAnalysis.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
@@ -27,6 +28,8 @@
 #include <vector>
 
 namespace {
+
+using mivo::bench::lastError;
 
 namespace cal = mivo::calibration;
 namespace tr = mivo::calibration::Transformation;
@@ -226,12 +229,6 @@ bool sameValues(const SourceAnalysis& a, uint64_t handle) {
             return false;
     }
     return true;
-}
-
-std::string lastError() {
-    char buffer[1024];
-    vanteq_get_last_error_string(buffer, sizeof buffer);
-    return buffer;
 }
 
 void mzReadOverheadBySource(benchmark::State& state) {
