@@ -27,6 +27,15 @@ CalibrationStateSelector analysis(CalibrationStateSelector s, int64_t frames, bo
 }
 
 const boost::optional<std::string> none;
+
+// The state the selector chooses, or the text of the runtime error it raises instead.
+std::string choiceOf(const CalibrationStateSelector& selector, CppSQLite3DB& db) {
+    try {
+        return selector.getUUID(db);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+}
 CalibrationStateSelector byDefault(const boost::optional<std::string>& source = none, bool latest = true) {
     return CalibrationStateSelector(none, latest, source, false);
 }
@@ -107,15 +116,8 @@ TEST_F(CalibrationStateSelectorTest, FirstOrLatestWithoutAnalysisInformation) {
         {CalibrationStateSelector(none, false, std::string("x' OR '1'='1"), true),
          "Found no first calibration state with source 'x' OR '1'='1'"},
     };
-    for (const auto& c : cases) {
-        std::string got;
-        try {
-            got = c.selector.getUUID(db);
-        } catch (const std::runtime_error& e) {
-            got = e.what();
-        }
-        EXPECT_EQ(c.result, got);
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, choiceOf(c.selector, db));
 }
 
 TEST_F(CalibrationStateSelectorTest, AKeyIsUsedAsItIsWithoutAnalysisInformation) {
@@ -197,15 +199,8 @@ TEST(CalibrationStateSelectorManyStates, TheLatestOrFirstCompleteStateAmongMany)
         {analysis(byDefault(std::string("even")), 31, false, true),
          "Found no complete latest calibration state with source 'even'"},
     };
-    for (const auto& c : cases) {
-        std::string got;
-        try {
-            got = c.selector.getUUID(db);
-        } catch (const std::runtime_error& e) {
-            got = e.what();
-        }
-        EXPECT_EQ(c.result, got) << c.selector.frameCount() << " " << *c.selector.source();
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(c.result, choiceOf(c.selector, db)) << c.selector.frameCount() << " " << *c.selector.source();
 }
 
 // State ids and frame numbers in many storage forms under each declaration of the key
@@ -265,12 +260,7 @@ TEST(CalibrationStateSelectorManyStates, KeysOfAnyFormCountAsTheDatabaseCompares
                 } catch (const std::runtime_error&) {
                     expected = std::string("Found no complete ") + (latest ? "latest" : "first") + " calibration state";
                 }
-                std::string got;
-                try {
-                    got = analysis(byDefault(none, latest), frames, true, false, true).getUUID(db);
-                } catch (const std::runtime_error& e) {
-                    got = e.what();
-                }
+                const std::string got = choiceOf(analysis(byDefault(none, latest), frames, true, false, true), db);
                 EXPECT_EQ(expected, got) << "'" << keyType << "' " << frames << (latest ? " latest" : " first");
             }
     }
