@@ -62,15 +62,12 @@ void convertAll(const std::vector<double>& in, std::vector<double>& out, bool in
             }
         }
     };
-    const auto region = [&](std::int64_t first, std::int64_t last, int team, Functors::BatchTeam& decision) {
+    const auto region = [&](std::int64_t first, std::int64_t last, int team) {
 #pragma omp parallel num_threads(team)
         {
-            Functors::BatchTeam::ThreadTimer timer(decision);
 #pragma omp for nowait
-            for (std::int64_t i = first; i < last; ++i) {
+            for (std::int64_t i = first; i < last; ++i)
                 serial(i, i + 1);
-                timer.converted(1);
-            }
         }
     };
     Functors::runWithTeam(n, serial, region);

@@ -1,6 +1,5 @@
-// The process-wide record behind the team decisions of the batch conversions: how many
-// batches run at the moment, what the last team cost beyond its share of the work, and
-// from when a team may be tried again after one that lost against a single thread.
+// The records behind the team decisions of the batch conversions: how many batches run
+// in the process at the moment, and what each calling thread has learnt of its teams.
 #include "calibration-core/transformation/policies/BatchTeam.h"
 
 #include <algorithm>
@@ -12,131 +11,208 @@ namespace mivo { namespace calibration { namespace Functors {
 
 namespace {
 
-// The head is this fraction of the batch: long enough to time, short enough that the
-// team waiting for it loses little.
+// The head: this fraction of the batch, and no less than kShortestHead elements (one
+// block of the vector kernels), so that its time is the work's and not the call's.
 constexpr std::int64_t kHeadFraction = 512;
+constexpr std::int64_t kShortestHead = 256;
 // A team must be expected to save a tenth of the work done alone.
 constexpr double kExpectedShare = 0.9;
-// After a team that lost, one thread until this many times the loss has passed.
+// After a team that lost, teams of that kind only as trials, once batches have taken
+// this many times the loss.
 constexpr std::int64_t kPayBack = 50;
-constexpr std::int64_t kShortestTimedNs = 1000;
-constexpr int kLargestTeam = 1 << 16;
+// A team that follows the caller's last team within this time finds its threads still
+// spinning; later ones may find them asleep.
+constexpr std::int64_t kWarmNs = 1000000;
+// What a team is expected to cost before one of its size was measured.
+constexpr std::int64_t kFirstGuessNs = 5000;
+// Consecutive gains of a team before it may double.
+constexpr int kGainsBeforeGrowing = 16;
+// Team sizes are powers of two up to the largest, which may be any size: levels of at
+// most this many.
+constexpr int kLevels = 32;
+
+enum Readiness { Warm = 0, Cold = 1 };
 
 std::atomic<int> g_running(0);
-// Nanoseconds the last team cost beyond its threads' share of the work: waking the
-// threads, waiting for the slowest at the barrier; below zero before the first team.
-std::atomic<std::int64_t> g_teamCostNs(-1);
-// The lowest cost of a team that beat one thread: a batch that could not pay even for
-// that gets no trial (below zero while no team has gained).
-std::atomic<std::int64_t> g_lowestGainingCostNs(-1);
-// The largest team that has proven itself: doubled by each team that beat one thread,
-// back to two after one that lost, so that a trial on a busy machine waits for one
-// thread that is not scheduled, not for many.
-std::atomic<int> g_provenTeam(2);
-// From when a team may be tried where the last cost says it does not pay.
-std::atomic<std::int64_t> g_nextTrialNs(0);
-constexpr std::int64_t kTrialRunning = INT64_MAX;
 std::atomic<bool> g_forceTeams(false);
+// Time all batches of the process have taken so far, and per readiness from which of
+// that time a team whose cost is not known to pay may be tried. Counted in batch time
+// rather than on the clock, so that the loss stays a fiftieth of the batches' time
+// also for a caller that does other work between them. Kept for the process, not per
+// caller: that the machine's cores are taken shows in every caller's teams, and callers
+// trying at once would each pay the loss one of them measures. While a trial runs, no
+// other starts.
+std::atomic<std::int64_t> g_batchNs(0);
+std::atomic<std::int64_t> g_nextTrialNs[2] = {{0}, {0}};
+constexpr std::int64_t kTrialRunning = INT64_MAX;
+std::atomic<TeamClockForTests> g_clock(nullptr);
+
+int levelOf(int size) {
+    int level = 0;
+    while (level + 1 < kLevels && (2 << level) <= size)
+        ++level;
+    return level;
+}
+
+// What one calling thread has learnt of its teams; plain data, so that a thread that
+// never batches pays nothing for it.
+struct CallerRecord {
+    // Threads of the caller's pool as its last team left them: OpenMP keeps as many as
+    // the last team had.
+    int pool;
+    // The team size the caller uses (below two: none). It starts at two, so that the
+    // first teams on a machine without free cores wait for one thread only, doubles
+    // after a series of gains, but not to a size that lost until that loss's pay-back
+    // has passed, drops back to two when a team of ready threads lost, and to the
+    // batch's share while other batches run.
+    int size;
+    int gains;
+    std::int64_t lastTeamEndNs;
+    // Cost beyond its share of the work of the last team of each readiness at the
+    // current size (below zero: none yet).
+    std::int64_t costNs[2];
+    // Per size level, from which of the process's batch time a team may grow to it again.
+    std::int64_t growthAllowedNs[kLevels];
+};
+
+thread_local CallerRecord t_caller = {0, 0, 0, 0, {-1, -1}, {}};
+
+void resize(CallerRecord& caller, int size) {
+    caller.size = size;
+    caller.gains = 0;
+    caller.costNs[Warm] = caller.costNs[Cold] = -1;
+}
+
+// The largest team a caller takes: a team with a thread on every core waits for a time
+// slice whenever anything else on the machine runs.
+int largestTeam(int maxThreads) {
+    static const int cores = omp_get_num_procs();
+    return std::min(maxThreads, cores > 2 ? cores - 1 : cores);
+}
 
 } // namespace
 
 bool forceTeamsForTests(bool force) { return g_forceTeams.exchange(force); }
 
+TeamClockForTests setTeamClockForTests(TeamClockForTests clock) {
+    g_batchNs.store(0);
+    for (std::atomic<std::int64_t>& next : g_nextTrialNs)
+        next.store(0);
+    return g_clock.exchange(clock);
+}
+
 std::int64_t BatchTeam::nowNs() {
+    if (const TeamClockForTests clock = g_clock.load(std::memory_order_relaxed))
+        return clock();
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
 BatchTeam::BatchTeam(std::int64_t n, int maxThreads)
-    : n_(n), head_(maxThreads > 1 ? std::min(n, std::max<std::int64_t>(1, n / kHeadFraction)) : n),
+    : n_(n),
+      head_(maxThreads > 1 ? std::min(n, std::max(kShortestHead, n / kHeadFraction)) : n),
       maxThreads_(maxThreads),
-      startNs_(nowNs()) {
+      startNs_(maxThreads > 1 ? nowNs() : 0) {
     g_running.fetch_add(1, std::memory_order_relaxed);
 }
 
 BatchTeam::~BatchTeam() {
-    // A trial that did not get to its end leaves the next one free.
-    if (trial_)
-        g_nextTrialNs.store(nowNs(), std::memory_order_relaxed);
+    // One thread alone never decides, and its batches need no clock.
+    if (maxThreads_ > 1) {
+        const std::int64_t batchNs = g_batchNs.fetch_add(nowNs() - startNs_, std::memory_order_relaxed);
+        // A trial that did not get to its end leaves the next one free.
+        if (trial_)
+            g_nextTrialNs[readiness_].store(batchNs, std::memory_order_relaxed);
+    }
     g_running.fetch_sub(1, std::memory_order_relaxed);
 }
 
 int BatchTeam::teamForRest() {
-    const std::int64_t now = nowNs();
-    const double rest = static_cast<double>(now - startNs_) * static_cast<double>(n_ - head_) /
-                        static_cast<double>(head_);
-    const int running = std::max(1, g_running.load(std::memory_order_relaxed));
-    const int share = std::min(std::max(1, maxThreads_ / running), g_provenTeam.load(std::memory_order_relaxed));
     team_ = 1;
-    const auto pays = [&](std::int64_t cost) {
-        return cost >= 0 && rest / share + static_cast<double>(cost) <= kExpectedShare * rest;
-    };
+    judged_ = false;
     if (g_forceTeams.load(std::memory_order_relaxed) && maxThreads_ > 1) {
         team_ = maxThreads_;
-    } else if (share < 2) {
         return team_;
-    } else if (const std::int64_t cost = g_teamCostNs.load(std::memory_order_relaxed); pays(cost)) {
-        team_ = share;
-    } else if (const std::int64_t lowest = g_lowestGainingCostNs.load(std::memory_order_relaxed);
-               cost < 0 || lowest < 0 || pays(lowest)) {
-        // One trial at a time in the process: concurrent trials on a busy machine
-        // would each pay the loss that one of them measures.
-        std::int64_t next = g_nextTrialNs.load(std::memory_order_relaxed);
-        if (now >= next && g_nextTrialNs.compare_exchange_strong(next, kTrialRunning, std::memory_order_relaxed)) {
-            team_ = share;
+    }
+    CallerRecord& caller = t_caller;
+    const std::int64_t now = nowNs();
+    restNs_ = static_cast<double>(now - startNs_) * static_cast<double>(n_ - head_) / static_cast<double>(head_);
+    const int share = std::max(1, maxThreads_ / std::max(1, g_running.load(std::memory_order_relaxed)));
+    share_ = std::min(share, largestTeam(maxThreads_));
+    // Fewer threads while other batches run; from two again once they have ended.
+    if (caller.size > share_)
+        resize(caller, share_);
+    if (caller.size < 2) {
+        if (share_ < 2)
+            return team_;
+        resize(caller, 2);
+    }
+    // A team of another size than the pool makes or ends threads: a cost paid once per
+    // change, and no measure of what the next teams of that size cost.
+    const bool samePool = caller.size == caller.pool;
+    readiness_ = samePool && now - caller.lastTeamEndNs < kWarmNs ? Warm : Cold;
+    const std::int64_t known = caller.costNs[readiness_];
+    const auto pays = [&](std::int64_t cost) {
+        return restNs_ / caller.size + static_cast<double>(cost) <= kExpectedShare * restNs_;
+    };
+    if (known >= 0 && pays(known)) {
+        team_ = caller.size;
+    } else if (known >= 0 || pays(kFirstGuessNs)) {
+        // A trial: of a cost not measured yet, or of one that did not pay.
+        std::atomic<std::int64_t>& next = g_nextTrialNs[readiness_];
+        std::int64_t from = next.load(std::memory_order_relaxed);
+        if (g_batchNs.load(std::memory_order_relaxed) >= from &&
+            next.compare_exchange_strong(from, kTrialRunning, std::memory_order_relaxed)) {
+            team_ = caller.size;
             trial_ = true;
         }
     }
     if (team_ > 1) {
-        busyNs_.store(0, std::memory_order_relaxed);
-        elements_.store(0, std::memory_order_relaxed);
-        fastestPsPerElement_.store(-1, std::memory_order_relaxed);
-        threads_.store(0, std::memory_order_relaxed);
+        judged_ = samePool;
         teamStartNs_ = nowNs();
     }
     return team_;
 }
 
-void BatchTeam::threadDone(std::int64_t busyNs, std::int64_t elements) {
-    busyNs_.fetch_add(busyNs, std::memory_order_relaxed);
-    elements_.fetch_add(elements, std::memory_order_relaxed);
-    threads_.fetch_add(1, std::memory_order_relaxed);
-    // Below a microsecond the clock's own cost would show as a rate.
-    if (busyNs < kShortestTimedNs || elements == 0)
-        return;
-    const std::int64_t rate = busyNs * 1000 / elements;
-    std::int64_t fastest = fastestPsPerElement_.load(std::memory_order_relaxed);
-    while ((fastest < 0 || rate < fastest) &&
-           !fastestPsPerElement_.compare_exchange_weak(fastest, rate, std::memory_order_relaxed)) {
-    }
-}
-
 void BatchTeam::teamFinished() {
+    CallerRecord& caller = t_caller;
     const std::int64_t now = nowNs();
-    const std::int64_t elapsed = now - teamStartNs_;
-    const std::int64_t fastest = fastestPsPerElement_.load(std::memory_order_relaxed);
-    const std::int64_t work = fastest >= 0 ? fastest * elements_.load(std::memory_order_relaxed) / 1000
-                                           : busyNs_.load(std::memory_order_relaxed);
-    const std::int64_t cost = std::max<std::int64_t>(0, elapsed - work / std::max(1, threads_.load()));
-    g_teamCostNs.store(cost, std::memory_order_relaxed);
-    const std::int64_t loss = elapsed - work;
-    if (loss > 0) {
-        g_provenTeam.store(2, std::memory_order_relaxed);
-        g_nextTrialNs.store(now + kPayBack * loss, std::memory_order_relaxed);
-    } else {
-        const int team = threads_.load(std::memory_order_relaxed);
-        int proven = g_provenTeam.load(std::memory_order_relaxed);
-        while (proven < kLargestTeam && 2 * team > proven &&
-               !g_provenTeam.compare_exchange_weak(proven, std::min(kLargestTeam, 2 * team), std::memory_order_relaxed)) {
-        }
-        std::int64_t lowest = g_lowestGainingCostNs.load(std::memory_order_relaxed);
-        while ((lowest < 0 || cost < lowest) &&
-               !g_lowestGainingCostNs.compare_exchange_weak(lowest, cost, std::memory_order_relaxed)) {
-        }
-        if (trial_)
-            g_nextTrialNs.store(now, std::memory_order_relaxed);
-    }
+    caller.pool = team_;
+    caller.lastTeamEndNs = now;
+    const bool trial = trial_;
     trial_ = false;
+    const std::int64_t batchNs = g_batchNs.load(std::memory_order_relaxed);
+    if (!judged_) {
+        if (trial)
+            g_nextTrialNs[readiness_].store(batchNs, std::memory_order_relaxed);
+        return;
+    }
+    const double elapsed = static_cast<double>(now - teamStartNs_);
+    caller.costNs[readiness_] = static_cast<std::int64_t>(std::max(0.0, elapsed - restNs_ / team_));
+    const std::int64_t loss = static_cast<std::int64_t>(elapsed - restNs_);
+    if (loss > 0) {
+        g_nextTrialNs[readiness_].store(batchNs + kPayBack * loss, std::memory_order_relaxed);
+        caller.gains = 0;
+        // Ready threads that still lose are threads the system did not run: teams of
+        // this size and above wait for the pay-back, and the team starts again from two.
+        if (readiness_ == Warm && team_ > 2) {
+            for (int level = levelOf(team_); level < kLevels; ++level)
+                caller.growthAllowedNs[level] = std::max(caller.growthAllowedNs[level], batchNs + kPayBack * loss);
+            resize(caller, 2);
+        }
+    } else {
+        // Threads that spin cost no more than threads that must be woken.
+        if (readiness_ == Cold && caller.costNs[Warm] > caller.costNs[Cold])
+            caller.costNs[Warm] = caller.costNs[Cold];
+        if (trial)
+            g_nextTrialNs[readiness_].store(batchNs, std::memory_order_relaxed);
+        if (++caller.gains < kGainsBeforeGrowing)
+            return;
+        caller.gains = 0;
+        const int larger = std::min(share_, 2 * caller.size);
+        if (larger > caller.size && batchNs >= caller.growthAllowedNs[levelOf(larger)])
+            resize(caller, larger);
+    }
 }
 
 }}} // namespace mivo::calibration::Functors

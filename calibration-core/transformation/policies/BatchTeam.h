@@ -5,21 +5,25 @@
 
 #include <omp.h>
 
-#include <atomic>
 #include <cstdint>
 
 namespace mivo { namespace calibration { namespace Functors {
 
 // The team decision of one batch of n elements; while it lives the batch counts as
 // running in the process. The calling thread converts the head (the first elements)
-// alone and the time it takes gives the work of the rest. The rest gets a team when
-// that work, spread over the batch's share of the threads (the caller's count divided
-// among the batches running at the moment, never below one, and no more than twice
-// the last team that beat one thread), plus what the last team in the process cost
-// beyond its share of the work, is clearly below the work done alone. Where that cost
-// says no, one batch at a time may try a team again once fifty times the loss of the
-// last losing team has passed, so that a machine whose cores are all taken costs a
-// fiftieth at most; a trial that gains brings the teams back.
+// alone, and the time it takes gives the work of the rest done alone. The rest gets a
+// team when that work spread over the team, plus what the calling thread's last team
+// of the same size and readiness cost beyond its share, is clearly below the work done
+// alone.
+//
+// The record is kept per calling thread, because each thread that opens a parallel
+// region has its own pool of OpenMP threads, and what a team costs depends on that
+// pool: a team of the pool's size whose threads still spin from the last team costs a
+// few microseconds; waking threads that have gone to sleep costs tens; making or
+// ending threads for a team of another size costs up to milliseconds, so the size
+// changes seldom. A team that lost against one thread is followed by teams of that
+// kind only as trials, one at a time in the process, each once fifty times the last
+// loss has passed, so that a machine whose cores are all taken costs a fiftieth at most.
 class BatchTeam {
 public:
     BatchTeam(std::int64_t n, int maxThreads);
@@ -33,39 +37,25 @@ public:
     // After the team's loop over the rest: what it cost, for the next decisions.
     void teamFinished();
 
-    // Held by each thread of the team over its part of the loop (not the barrier),
-    // told the elements it converted. The fastest thread's time per element gives the
-    // rest's work as measured: a thread that the system took off its core for a while
-    // shows a slower rate, not more work.
-    class ThreadTimer {
-    public:
-        explicit ThreadTimer(BatchTeam& decision) : decision_(decision), startNs_(nowNs()) {}
-        ~ThreadTimer() { decision_.threadDone(nowNs() - startNs_, elements_); }
-        ThreadTimer(const ThreadTimer&) = delete;
-        ThreadTimer& operator=(const ThreadTimer&) = delete;
-        void converted(std::int64_t elements) { elements_ += elements; }
-
-    private:
-        BatchTeam& decision_;
-        std::int64_t startNs_;
-        std::int64_t elements_ = 0;
-    };
-
 private:
     static std::int64_t nowNs();
-    void threadDone(std::int64_t busyNs, std::int64_t elements);
 
     std::int64_t n_;
     std::int64_t head_;
     int maxThreads_;
     int team_ = 1;
+    // The threads this batch may take: the caller's count divided among the batches
+    // running, and one core left to the rest of the machine.
+    int share_ = 1;
+    // Whether the team's cost counts for the next decisions (not when it changed the
+    // size of the pool).
+    bool judged_ = false;
+    // Whether the team is the process's one trial of its readiness.
     bool trial_ = false;
+    int readiness_ = 0;
     std::int64_t startNs_;
     std::int64_t teamStartNs_ = 0;
-    std::atomic<std::int64_t> busyNs_{0};
-    std::atomic<std::int64_t> elements_{0};
-    std::atomic<std::int64_t> fastestPsPerElement_{-1};
-    std::atomic<int> threads_{0};  // the team may be smaller than asked for
+    double restNs_ = 0;
 };
 
 // Tests only: while set, every batch that may take a team takes the caller's whole
@@ -73,10 +63,15 @@ private:
 // measurements say. Returns the previous setting.
 bool forceTeamsForTests(bool force);
 
+// Tests only: the clock of the decisions in nanoseconds (null: the steady clock). Also
+// forgets the process's trial times, so that each test starts afresh. Returns the
+// previous clock.
+typedef std::int64_t (*TeamClockForTests)();
+TeamClockForTests setTeamClockForTests(TeamClockForTests clock);
+
 // Runs serial(begin, end) over the head, then the rest either through serial as well
-// or through region(begin, end, team, decision) with the team the decision gives, each
-// of whose threads holds a BatchTeam::ThreadTimer. Values do not depend on the team:
-// every element is converted alone.
+// or through region(begin, end, team) with the team the decision gives. Values do not
+// depend on the team: every element is converted alone.
 template <class Serial, class Region>
 void runWithTeam(std::int64_t n, const Serial& serial, const Region& region) {
     BatchTeam decision(n, omp_get_max_threads());
@@ -89,7 +84,7 @@ void runWithTeam(std::int64_t n, const Serial& serial, const Region& region) {
         serial(head, n);
         return;
     }
-    region(head, n, team, decision);
+    region(head, n, team);
     decision.teamFinished();
 }
 

@@ -49,13 +49,12 @@ inline bool insideParallelRegion() { return omp_get_level() > 0; }
 template <class Work>
 bool runParallel(std::int64_t n, const Work& work, int chunk = 0) {
     bool failed = false;
-    const auto region = [&](std::int64_t first, std::int64_t last, int team, BatchTeam& decision) {
+    const auto region = [&](std::int64_t first, std::int64_t last, int team) {
         const int size = chunk > 0 ? chunk : parallelChunk(last - first, team);
         const std::int64_t pieces = (last - first + size - 1) / size;
         bool anyFailed = false;
 #pragma omp parallel num_threads(team) reduction(|| : anyFailed)
         {
-            BatchTeam::ThreadTimer timer(decision);
             bool threadFailed = false;
 #pragma omp for schedule(dynamic, 1) nowait
             for (std::int64_t piece = 0; piece < pieces; ++piece) {
@@ -65,7 +64,6 @@ bool runParallel(std::int64_t n, const Work& work, int chunk = 0) {
                 const std::int64_t end = begin + size < last ? begin + size : last;
                 try {
                     work(begin, end);
-                    timer.converted(end - begin);
                 } catch (...) {
                     threadFailed = true;
                 }
