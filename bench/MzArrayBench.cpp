@@ -312,6 +312,9 @@ void mzOfEachFamilyAgainstItsPlainLoop(benchmark::State& state) {
     omp_set_num_threads(threads);
     // About 20 ms of the plain loop per measurement.
     const int repeats = std::max(1, 600000 / points);
+    // The library's output has its pages before the timing, as the other two have:
+    // the first touch of fresh memory costs more than a conversion of it.
+    m->IndexRangeToMasses(0, points - 1, library);
     double librarySeconds = 0, plainSeconds = 0, storeSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
