@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -276,9 +277,30 @@ void plainLoopOf(int family, const cal::ICalibrationTransformatorPtr& m, int n, 
     }
 }
 
+// The machine's ceiling for an m/z batch: the same count of doubles only stored,
+// by a vector loop of the widest registers the processor offers.
+__attribute__((target_clones("avx2", "default"), noinline)) void storeOnly(double* out, int n, double value) {
+    for (int i = 0; i < n; ++i)
+        out[i] = value;
+}
+// On threads threads, each storing its own share.
+void storeOnly(double* out, int n, double value, int threads) {
+    if (threads <= 1)
+        return storeOnly(out, n, value);
+#pragma omp parallel num_threads(threads)
+    {
+        const std::int64_t share = omp_get_num_threads();
+        const std::int64_t begin = n * omp_get_thread_num() / share;
+        const std::int64_t end = n * (omp_get_thread_num() + 1) / share;
+        storeOnly(out + begin, static_cast<int>(end - begin), value);
+    }
+}
+
 // IndexRangeToMasses of a family's model over points indices against its plain
-// loop, alternating, in the same run; per point and as a ratio (goal at 100,000
-// points: at most 0.35), and whether both give the same bits.
+// loop and against only storing as many values, alternating, in the same run;
+// per point and as ratios to the plain loop (goal at 100,000 points: at most
+// 0.35; the store's ratio is the lowest any conversion could reach), and
+// whether the library and the plain loop give the same bits.
 void mzOfEachFamilyAgainstItsPlainLoop(benchmark::State& state) {
     const int family = static_cast<int>(state.range(0));
     const int threads = static_cast<int>(state.range(1));
@@ -286,10 +308,14 @@ void mzOfEachFamilyAgainstItsPlainLoop(benchmark::State& state) {
     const cal::ICalibrationTransformatorPtr m = familyModel(family, points);
     std::vector<double> library;
     std::vector<double> plain(static_cast<std::size_t>(points));
+    std::vector<double> stored(static_cast<std::size_t>(points));
     omp_set_num_threads(threads);
     // About 20 ms of the plain loop per measurement.
     const int repeats = std::max(1, 600000 / points);
-    double librarySeconds = 0, plainSeconds = 0;
+    // The library's output has its pages before the timing, as the other two have:
+    // the first touch of fresh memory costs more than a conversion of it.
+    m->IndexRangeToMasses(0, points - 1, library);
+    double librarySeconds = 0, plainSeconds = 0, storeSeconds = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         for (int r = 0; r < repeats; ++r) {
@@ -302,8 +328,14 @@ void mzOfEachFamilyAgainstItsPlainLoop(benchmark::State& state) {
             benchmark::DoNotOptimize(plain.data());
         }
         const auto t2 = std::chrono::steady_clock::now();
+        for (int r = 0; r < repeats; ++r) {
+            storeOnly(stored.data(), points, static_cast<double>(r), threads);
+            benchmark::DoNotOptimize(stored.data());
+        }
+        const auto t3 = std::chrono::steady_clock::now();
         librarySeconds += std::chrono::duration<double>(t1 - t0).count();
         plainSeconds += std::chrono::duration<double>(t2 - t1).count();
+        storeSeconds += std::chrono::duration<double>(t3 - t2).count();
     }
     omp_set_num_threads(1);
     bool same = library.size() == plain.size();
@@ -315,6 +347,8 @@ void mzOfEachFamilyAgainstItsPlainLoop(benchmark::State& state) {
     state.counters["library_ns_per_point"] = librarySeconds * perPoint;
     state.counters["plain_O2_ns_per_point"] = plainSeconds * perPoint;
     state.counters["library_over_plain"] = librarySeconds / plainSeconds;
+    state.counters["store_ns_per_point"] = storeSeconds * perPoint;
+    state.counters["store_over_plain"] = storeSeconds / plainSeconds;
     state.counters["same_bits"] = same ? 1 : 0;
 }
 

@@ -5,6 +5,8 @@
 // through the scalar conversions for its exact error.
 #pragma once
 
+#include <cstdint>
+
 namespace mivo { namespace calibration { namespace Transformation {
 
 // The error of an element: a [[noreturn]] function that throws it.
@@ -18,10 +20,12 @@ struct ThrowFailures {
     }
 };
 
-// The kernels' sink: ORs every verdict into one word per kernel call.
+// The kernels' sink: ORs every verdict into one word per kernel call. The word
+// is as wide as a double, so that a vector loop ORs its comparisons' lanes as
+// they come instead of narrowing them first.
 struct MarkFailures {
-    unsigned& failed;
-    void operator()(bool fails, RaiseFailure) const { failed |= static_cast<unsigned>(fails); }
+    std::uint64_t& failed;
+    void operator()(bool fails, RaiseFailure) const { failed |= static_cast<std::uint64_t>(fails); }
 };
 
 }}} // namespace mivo::calibration::Transformation

@@ -97,7 +97,7 @@ void convertPiece(const Functor& functor, const In* in, Out* __restrict out, std
 template <class Functor, class T>
 void convertPieceInPlace(const Functor& functor, T* __restrict values, std::int64_t begin, std::int64_t end) {
     if constexpr (HasKernelForm<Functor, T>::value) {
-        convertBlocks(functor, ArraySource<T>{values}, values, begin, end);
+        convertBlocks(functor, InPlaceSource{}, values, begin, end);
     } else {
         for (std::int64_t i = begin; i < end; ++i)
             values[i] = functor(values[i]);
@@ -177,13 +177,14 @@ void RangeTransformation(const Functor& functor, std::int32_t first, std::int32_
 #define MIVO_TRANSFORM_FUNCTOR(Name, Method, In, Out)                                                \
     template <class T>                                                                             \
     struct Name {                                                                                  \
-        const T& transformator;                                                                    \
-        explicit Name(const T& t) : transformator(t) {}                                            \
-        Out operator()(In value) const { return transformator.T::Method(value); }                  \
+        typedef T Object;                                                                          \
+        const T& object;                                                                           \
+        explicit Name(const T& t) : object(t) {}                                                   \
+        Out operator()(In value) const { return object.T::Method(value); }                         \
         template <class U = T>                                                                     \
         auto operator()(In value, const Transformation::MarkFailures& sink) const                  \
             -> decltype(std::declval<const U&>().U::Method(value, sink)) {                         \
-            return transformator.U::Method(value, sink);                                           \
+            return object.U::Method(value, sink);                                                  \
         }                                                                                          \
     };
 
