@@ -110,8 +110,9 @@ struct SimulatedMachine {
     std::int64_t readyTeamNs;    // what a team costs whose threads still spin from the last
     std::int64_t asleepTeamNs;   // and one that wakes them, or makes or ends threads
     int batches;
+    int pausedHeadEvery;  // every so many batches the system pauses the caller in its head (0: never)
     double fewestTeams, mostTeams;  // share of the batches that took a team
-    double slowest;                 // batch time over the same batches alone
+    double slowest;                 // batch time over the same batches alone (pauses included)
 };
 
 struct Simulated {
@@ -128,13 +129,17 @@ Simulated simulate(const SimulatedMachine& m, int maxThreads) {
         omp_set_num_threads(maxThreads);
         g_simulatedNs.store(1000000000);
         const Functors::TeamClockForTests previous = Functors::setTeamClockForTests(&simulatedClock);
-        std::int64_t lastTeamEnd = -1000000000, batchNs = 0;
+        std::int64_t lastTeamEnd = -1000000000, batchNs = 0, pausedNs = 0;
         int lastTeam = 0, teams = 0;
         for (int b = 0; b < m.batches; ++b) {
             g_simulatedNs += m.gapNs;
             const std::int64_t start = g_simulatedNs.load();
             const auto alone = [&](std::int64_t begin, std::int64_t end) {
                 g_simulatedNs += static_cast<std::int64_t>(kNsPerElement * (end - begin));
+                if (begin == 0 && m.pausedHeadEvery > 0 && b % m.pausedHeadEvery == 0) {
+                    g_simulatedNs += 8000000;
+                    pausedNs += 8000000;
+                }
             };
             const auto team = [&](std::int64_t begin, std::int64_t end, int size) {
                 const bool ready = size == lastTeam && g_simulatedNs.load() - lastTeamEnd < 1000000;
@@ -150,22 +155,24 @@ Simulated simulate(const SimulatedMachine& m, int maxThreads) {
         }
         Functors::setTeamClockForTests(previous);
         result.teams = static_cast<double>(teams) / m.batches;
-        result.slowdown = static_cast<double>(batchNs) / (kNsPerElement * m.elements * m.batches);
+        result.slowdown = static_cast<double>(batchNs) / (kNsPerElement * m.elements * m.batches + pausedNs);
     }).join();
     return result;
 }
 
 TEST(BatchTeamTest, TeamsPayWhereTheMachineLetsThemAndCostLittleWhereItDoesNot) {
     const SimulatedMachine machines[] = {
-        // name, elements, gap, ready, asleep, batches, fewest, most teams, slowest
-        {"idle machine, batches one after the other", 10000, 2000, 3000, 100000, 2000, 0.99, 1, 0.6},
-        {"every core taken: each team waits for a time slice", 10000, 2000, 8000000, 8000000, 20000, 0, 0.01, 1.1},
+        // name, elements, gap, ready, asleep, batches, paused head, fewest, most teams, slowest
+        {"idle machine, batches one after the other", 10000, 2000, 3000, 100000, 2000, 0, 0.99, 1, 0.6},
+        {"every core taken: each team waits for a time slice", 10000, 2000, 8000000, 8000000, 20000, 0, 0, 0.01, 1.1},
+        {"every core taken, and the caller paused in some heads", 10000, 2000, 8000000, 8000000, 20000, 50, 0, 0.01,
+         1.1},
         {"threads asleep between sparse batches cost more than a team gains", 10000, 5000000, 3000, 150000, 2000, 0,
-         0.05, 1.1},
-        {"sparse batches large enough to pay for waking the threads", 1000000, 5000000, 3000, 150000, 200, 0.99, 1,
-         0.6},
-        {"batches too small for any team", 300, 1000, 3000, 100000, 2000, 0, 0, 1.0},
-        {"batches no longer than their head", 100, 1000, 3000, 100000, 2000, 0, 0, 1.0},
+         0, 0.05, 1.1},
+        {"sparse batches large enough to pay for waking the threads", 1000000, 5000000, 3000, 150000, 200, 0, 0.99,
+         1, 0.6},
+        {"batches too small for any team", 300, 1000, 3000, 100000, 2000, 0, 0, 0, 1.0},
+        {"batches no longer than their head", 100, 1000, 3000, 100000, 2000, 0, 0, 0, 1.0},
     };
     for (const SimulatedMachine& m : machines) {
         SCOPED_TRACE(m.name);
@@ -180,11 +187,11 @@ TEST(BatchTeamTest, TeamsPayWhereTheMachineLetsThemAndCostLittleWhereItDoesNot) 
 TEST(BatchTeamTest, TeamsStartAtTwoAndGrowWhileTheyGain) {
     if (omp_get_num_procs() < 5)
         GTEST_SKIP() << "a team of four needs a fifth core to stay clear of";
-    const SimulatedMachine idle = {"idle", 10000, 2000, 3000, 100000, 200, 0.99, 1, 0.6};
+    const SimulatedMachine idle = {"idle", 10000, 2000, 3000, 100000, 200, 0, 0.99, 1, 0.6};
     // Two callers after one another: each thread's pool starts anew.
     for (int caller = 0; caller < 2; ++caller)
         EXPECT_EQ(4, simulate(idle, 4).largestTeam);
-    const SimulatedMachine first = {"first batches", 10000, 2000, 3000, 100000, 5, 1, 1, 1};
+    const SimulatedMachine first = {"first batches", 10000, 2000, 3000, 100000, 5, 0, 1, 1, 1};
     EXPECT_EQ(2, simulate(first, 4).largestTeam);
 }
 

@@ -110,7 +110,9 @@ std::int64_t BatchTeam::nowNs() {
 
 BatchTeam::BatchTeam(std::int64_t n, int maxThreads)
     : n_(n),
-      head_(maxThreads > 1 ? std::min(n, std::max(kShortestHead, n / kHeadFraction)) : n),
+      head_(maxThreads < 2                               ? n
+            : g_forceTeams.load(std::memory_order_relaxed) ? std::min(n, std::max<std::int64_t>(1, n / kHeadFraction))
+                                                           : std::min(n, std::max(kShortestHead, n / kHeadFraction))),
       maxThreads_(maxThreads),
       startNs_(maxThreads > 1 ? nowNs() : 0) {
     g_running.fetch_add(1, std::memory_order_relaxed);
@@ -136,7 +138,10 @@ int BatchTeam::teamForRest() {
     }
     CallerRecord& caller = t_caller;
     const std::int64_t now = nowNs();
-    restNs_ = static_cast<double>(now - startNs_) * static_cast<double>(n_ - head_) / static_cast<double>(head_);
+    const std::int64_t half = head_ / 2;
+    const double headNs = std::min(static_cast<double>(halfNs_ - startNs_) * head_ / std::max<std::int64_t>(1, half),
+                                   static_cast<double>(now - halfNs_) * head_ / (head_ - half));
+    restNs_ = headNs * static_cast<double>(n_ - head_) / static_cast<double>(head_);
     const int share = std::max(1, maxThreads_ / std::max(1, g_running.load(std::memory_order_relaxed)));
     share_ = std::min(share, largestTeam(maxThreads_));
     // Fewer threads while other batches run; from two again once they have ended.

@@ -32,6 +32,10 @@ public:
     BatchTeam& operator=(const BatchTeam&) = delete;
 
     std::int64_t headCount() const { return head_; }
+    // Between the two halves of the head. The faster half times the head: the system
+    // may take the calling thread off its core for one of them, and a head timed with
+    // that pause would promise a team far more work than the rest holds.
+    void headHalfDone() { halfNs_ = nowNs(); }
     // After the head: the team size for the rest (1: no team).
     int teamForRest();
     // After the team's loop over the rest: what it cost, for the next decisions.
@@ -54,13 +58,15 @@ private:
     bool trial_ = false;
     int readiness_ = 0;
     std::int64_t startNs_;
+    std::int64_t halfNs_ = 0;
     std::int64_t teamStartNs_ = 0;
     double restNs_ = 0;
 };
 
 // Tests only: while set, every batch that may take a team takes the caller's whole
-// count, so that the parallel loops and their failure rules are exercised whatever the
-// measurements say. Returns the previous setting.
+// count after a head of n/512 elements (at least one), so that the parallel loops and
+// their failure rules are exercised at every size whatever the measurements say.
+// Returns the previous setting.
 bool forceTeamsForTests(bool force);
 
 // Tests only: the clock of the decisions in nanoseconds (null: the steady clock). Also
@@ -69,16 +75,20 @@ bool forceTeamsForTests(bool force);
 typedef std::int64_t (*TeamClockForTests)();
 TeamClockForTests setTeamClockForTests(TeamClockForTests clock);
 
-// Runs serial(begin, end) over the head, then the rest either through serial as well
+// Runs serial(begin, end) over the head (in two halves), then the rest either through serial as well
 // or through region(begin, end, team) with the team the decision gives. Values do not
 // depend on the team: every element is converted alone.
 template <class Serial, class Region>
 void runWithTeam(std::int64_t n, const Serial& serial, const Region& region) {
     BatchTeam decision(n, omp_get_max_threads());
     const std::int64_t head = decision.headCount();
-    serial(0, head);
-    if (head == n)
+    if (head == n) {
+        serial(0, n);
         return;
+    }
+    serial(0, head / 2);
+    decision.headHalfDone();
+    serial(head / 2, head);
     const int team = decision.teamForRest();
     if (team < 2) {
         serial(head, n);
