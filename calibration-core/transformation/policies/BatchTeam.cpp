@@ -196,7 +196,11 @@ void BatchTeam::teamFinished() {
     caller.costNs[readiness_] = static_cast<std::int64_t>(std::max(0.0, elapsed - restNs_ / team_));
     const std::int64_t loss = static_cast<std::int64_t>(elapsed - restNs_);
     if (loss > 0) {
-        g_nextTrialNs[readiness_].store(batchNs + kPayBack * loss, std::memory_order_relaxed);
+        // A loss longer than threads take to wake is a team that waited for a core:
+        // teams of either readiness would wait for one too.
+        for (int r = Warm; r <= Cold; ++r)
+            if (r == readiness_ || loss >= kWarmNs)
+                g_nextTrialNs[r].store(batchNs + kPayBack * loss, std::memory_order_relaxed);
         caller.gains = 0;
         // Ready threads that still lose are threads the system did not run: teams of
         // this size and above wait for the pay-back, and the team starts again from two.
