@@ -31,7 +31,8 @@ VanteqImpl::VanteqImpl(const logging::Logger& logger_, const boost::filesystem::
       zorPath(checkAndGetZorPath(analysisPath)),
       reader(zorPath),
       calibrationPrefs(std::move(calibrationPrefs_)),
-      blobReader(currentTransformatorBlobReader()) {
+      blobReader(currentTransformatorBlobReader()),
+      rowBounds(currentSpectrumRowBounds()) {
     try {
         if (openCache) {
             cache = std::move(openCache);
