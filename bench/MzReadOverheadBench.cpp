@@ -45,11 +45,12 @@ constexpr int kRepeatedPasses = 5;
 
 // Each spectrum its own TOF2 calibration that measured its own temperatures, so that every
 // spectrum has a row of its own in the cache's Transformators; or, for the quadratic
-// formula, its own TOF2 quadratic calibration.
+// formula, its own TOF2 quadratic calibration (which the factory makes of constants
+// without c3 and dm).
 ICalibrationTransformatorPtr rawModel(uint32_t spectrum, bool quadratic = false) {
     const tr::CalibrationTransformatorFactory factory;
     if (quadratic)
-        return factory.createTransformator(cal::createConstantsFunctionalTOF2(2, 1e6 + spectrum, 1e-3, 0, 0.5),
+        return factory.createTransformator(cal::createConstantsFunctionalTOF2(2, 1e6 + spectrum, 1e-3, 0, 0),
                                            cal::createConstantsPhysicalTOF(1e4, 0.5));
     return factory.createTransformator(
         cal::createConstantsFunctionalTOF2TemperatureCompensation(2, 1e6 + spectrum, 1e-3, 1e-6, 0.5,
