@@ -157,6 +157,60 @@ TransformatorPtr VanteqImpl::getRawTransformator(uint64_t transformatorId) {
     return blobReader(blob);
 }
 
+bool VanteqImpl::blobAhead(int64_t transformatorId, std::vector<unsigned char>& blob) {
+    BlobsAhead& ahead = blobsAhead;
+    const bool covered = ahead.loaded && ahead.first <= transformatorId && transformatorId <= ahead.last;
+    // Only where reads go on in id order: a read-ahead for a random id would cost more
+    // than the row it is asked for.
+    const bool next = !ahead.loaded || (transformatorId > ahead.last &&
+                                        static_cast<uint64_t>(transformatorId) - static_cast<uint64_t>(ahead.last) <=
+                                            rowBounds.window);
+    if (!covered && (ahead.failed || !next))
+        return false;
+    if (!covered) {
+        ahead.loaded = false;
+        ahead.ids.clear();
+        ahead.blobs.clear();
+        try {
+            if (!ahead.statement)
+                ahead.statement.reset(new CppSQLite3Statement(
+                    cache->prepareStatement("SELECT Id, Blob FROM Transformators WHERE Id >= ?1 ORDER BY Id LIMIT ?2")));
+            const StatementReset reset(*ahead.statement);
+            ahead.statement->bindInt64(1, transformatorId);
+            ahead.statement->bindInt64(2, static_cast<int64_t>(rowBounds.window));
+            std::size_t count = 0;
+            int64_t last = std::numeric_limits<int64_t>::max();
+            for (CppSQLite3Query row = ahead.statement->executeQuery(); !row.isAtEnd(); row.nextRow()) {
+                ++count;
+                const int64_t id = row.columnInt64Or(0, 0);
+                last = id;
+                int length = 0;
+                const unsigned char* bytes = row.isColumnNull(1) ? nullptr : row.columnBlob(1, length);
+                if (length < 0 || static_cast<std::size_t>(length) > keptBlobBytes)
+                    continue;
+                ahead.ids.push_back(id);
+                ahead.blobs.emplace_back();
+                if (bytes && length > 0)
+                    ahead.blobs.back().assign(bytes, bytes + length);
+            }
+            // A pass that stopped at its limit covers the ids up to the last one it read.
+            ahead.first = transformatorId;
+            ahead.last = count >= rowBounds.window ? last : std::numeric_limits<int64_t>::max();
+            ahead.loaded = true;
+        } catch (const CppSQLite3Exception&) {
+            ahead.ids.clear();
+            ahead.blobs.clear();
+            ahead.failed = true;
+            return false;
+        }
+    }
+    const auto it = std::lower_bound(ahead.ids.begin(), ahead.ids.end(), transformatorId);
+    if (it == ahead.ids.end() || *it != transformatorId)
+        return false;
+    blob = ahead.blobs[static_cast<std::size_t>(it - ahead.ids.begin())];
+    return true;
+}
+
 namespace {
 
 std::string failedLookUp(const std::string& column, uint64_t value) {
@@ -293,7 +347,10 @@ VanteqImpl::SpectrumRow VanteqImpl::lookUpSpectrum(const std::string& column, ui
 TransformatorPtr VanteqImpl::rawTransformatorOf(const SpectrumRow& row, const std::string& column, uint64_t value) {
     if (const TransformatorPtr* known = rawTransformators.find(row.transformatorId))
         return *known;
-    const TransformatorPtr trafo = getRawTransformator(static_cast<uint64_t>(row.transformatorId));
+    std::vector<unsigned char> blob;
+    const TransformatorPtr trafo = blobAhead(row.transformatorId, blob)
+                                       ? blobReader(blob)
+                                       : getRawTransformator(static_cast<uint64_t>(row.transformatorId));
     // Not kept: the next read deserializes again and fails with the same text.
     if (!trafo)
         MIVO_THROW(std::runtime_error(failedLookUp(column, value) + ": calibration " +

@@ -71,6 +71,7 @@ VanteqImpl::~VanteqImpl() {
     // The statements go first, then the transaction ends, before the cache handle lets go.
     spectrumLookups.clear();
     blobQuery.reset();
+    blobsAhead.statement.reset();
     if (!cache)
         return;
     try {

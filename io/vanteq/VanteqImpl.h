@@ -99,6 +99,8 @@ public:
 
     // The transformator of a Transformators row, read and deserialized on every call.
     TransformatorPtr getRawTransformator(uint64_t transformatorId);
+    // The largest blob that a read-ahead keeps; larger ones are read on their own.
+    static constexpr std::size_t keptBlobBytes = 65536;
     // The transformator to use for the spectrum whose column holds the value. What it
     // found is kept (bounded, least recently used first out), so that reading the same
     // spectrum again, or another of the same calibration, runs no query and no
@@ -145,7 +147,22 @@ private:
         LruMap<uint64_t, SpectrumRow> rows;
     };
 
+    // The blobs of Transformators rows from one id on, in id order, read in one pass:
+    // what the first reads of spectra in file order ask for next.
+    struct BlobsAhead {
+        std::unique_ptr<CppSQLite3Statement> statement;
+        // Every row with an id in [first, last] was read; those not kept are absent.
+        bool loaded = false;
+        bool failed = false;
+        int64_t first = 0, last = 0;
+        std::vector<int64_t> ids;
+        std::vector<std::vector<unsigned char>> blobs;
+    };
+
     void initCalibrationReader();
+    // The blob of the id from a read-ahead, loading one where the id is the first asked
+    // or follows the last one; false leaves the id to the single query.
+    bool blobAhead(int64_t transformatorId, std::vector<unsigned char>& blob);
     SpectrumRow lookUpSpectrum(const std::string& column, uint64_t value);
     // Puts the rows of a bulk pass over the column into the lookup's rows.
     void loadSpectrumRows(ColumnLookup& lookup, const std::string& column, uint64_t value);
@@ -175,6 +192,7 @@ private:
     std::unique_ptr<calibration::CalibrationReaderSqlite> sqliteReader;
     // Prepared on first use, released before the cache connection.
     std::unique_ptr<CppSQLite3Statement> blobQuery;
+    BlobsAhead blobsAhead;
     std::map<std::string, ColumnLookup> spectrumLookups;
     // Transformators are only read once made (their conversions are const), so one object
     // serves every read of its spectra.

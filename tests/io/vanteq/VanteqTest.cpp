@@ -392,9 +392,17 @@ TEST_F(VanteqFacade, DamagedSpectrumRowsFailOnlyTheirOwnReadsWithTheirTextsWhate
     const SpectrumIds one = idsOf(db, 1), two = idsOf(db, 2), three = idsOf(db, 3), four = idsOf(db, 4),
                       five = idsOf(db, 5);
     ASSERT_NE(0u, five.profileMz);
+    ASSERT_NE(0u, three.lineMz);
     // Spectrum 1 has no calibration, spectrum 2 a calibration id that is no number,
-    // spectra 4 and 5 share spectrum 4's profile m/z id (the lower spectrum id answers), and
-    // the profile m/z ids of spectra 3 and 5 are in no row.
+    // spectra 4 and 5 share spectrum 4's profile m/z id (the lower spectrum id answers,
+    // and its calibration row is gone), the profile m/z ids of spectra 3 and 5 are in no
+    // row, and spectrum 3's blob reads as no model.
+    const int64_t third = db.queryScalarInt("SELECT TransformatorId FROM Spectra WHERE Id = 3", 0);
+    const int64_t fourth = db.queryScalarInt("SELECT TransformatorId FROM Spectra WHERE Id = 4", 0);
+    ASSERT_NE(third, fourth);
+    ASSERT_NE(fourth, db.queryScalarInt("SELECT TransformatorId FROM Spectra WHERE Id = 5", 0));
+    db.executeUpdate(("DELETE FROM Transformators WHERE Id = " + std::to_string(fourth)).c_str());
+    db.executeUpdate(("UPDATE Transformators SET Blob = x'0100000000000000' WHERE Id = " + std::to_string(third)).c_str());
     db.executeUpdate("UPDATE Spectra SET TransformatorId = NULL WHERE Id = 1");
     db.executeUpdate("UPDATE Spectra SET TransformatorId = 'two' WHERE Id = 2");
     db.executeUpdate(("UPDATE Spectra SET ProfileMzId = " + std::to_string(four.profileMz) + " WHERE Id = 5").c_str());
@@ -412,6 +420,11 @@ TEST_F(VanteqFacade, DamagedSpectrumRowsFailOnlyTheirOwnReadsWithTheirTextsWhate
             expected[i] = notANumber;
         if (value == three.profileMz || value == five.profileMz)
             expected[i] = failed(ids[i].first, value);
+        if (value == four.profileMz || value == four.lineMz)
+            expected[i] = "Couldn't get transformator blob.";
+        if (value == three.lineMz)
+            expected[i] = failed(ids[i].first, value) + ": calibration " + std::to_string(third) + " of spectrum 3" +
+                          " yields no transformator (its model is not supported)";
     }
     for (const io::SpectrumRowBounds& bounds : kRowBoundCases) {
         const RowBounds set(bounds);
