@@ -308,7 +308,12 @@ boost::optional<CalibrationReaderSqliteImpl::RefMzTrafo> CalibrationReaderSqlite
 const CalibrationReaderSqliteImpl::RefMzTrafo& CalibrationReaderSqliteImpl::getRefMzTrafo(bool negative) const {
     const int i = negative ? 1 : 0;
     // A failed load leaves the flag unset, so the next call loads again.
-    std::call_once(refTrafoOnce_[i], [&] { refTrafoCache_[i] = loadRefMzTrafo(negative); });
+    std::call_once(refTrafoOnce_[i], [&] {
+        boost::optional<RefMzTrafo> loaded = loadRefMzTrafo(negative);
+        refConstantsCache_[i] = loaded ? compensatedConstantsOf(*std::get<0>(*loaded))
+                                       : mc::ICalibrationConstantsFunctionalTemperatureCompensationPtr();
+        refTrafoCache_[i] = std::move(loaded);
+    });
     if (!refTrafoCache_[i])
         MIVO_THROW(std::runtime_error((boost::format("no reference calibration available for %s polarity") %
                                        (negative ? "negative" : "positive"))
@@ -354,8 +359,7 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
     // copy itself: the adaptation only reads the reference's coefficients, which the copy
     // shares, and a second copy would only carry the same constants.
     constants->SetTemperatures({t1, t2});
-    constants->AdaptToReference(compensatedConstantsOf(*std::get<0>(reference)), {info.T1, info.T2},
-                                {info.dC1, info.dC2});
+    constants->AdaptToReference(refConstantsCache_[negative ? 1 : 0], {info.T1, info.T2}, {info.dC1, info.dC2});
     trafo->SetFunctionalConstants(constants);
     trafo->SetMeasurementModeInfo(mc::IMeasurementModeInfoPtr());
     return trafo;
