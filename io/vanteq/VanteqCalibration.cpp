@@ -178,7 +178,7 @@ bool VanteqImpl::blobAhead(int64_t transformatorId, std::vector<unsigned char>& 
             const StatementReset reset(*ahead.statement);
             ahead.statement->bindInt64(1, transformatorId);
             ahead.statement->bindInt64(2, static_cast<int64_t>(rowBounds.window));
-            std::size_t count = 0;
+            std::size_t count = 0, kept = 0;
             int64_t last = std::numeric_limits<int64_t>::max();
             for (CppSQLite3Query row = ahead.statement->executeQuery(); !row.isAtEnd(); row.nextRow()) {
                 ++count;
@@ -186,8 +186,10 @@ bool VanteqImpl::blobAhead(int64_t transformatorId, std::vector<unsigned char>& 
                 last = id;
                 int length = 0;
                 const unsigned char* bytes = row.isColumnNull(1) ? nullptr : row.columnBlob(1, length);
-                if (length < 0 || static_cast<std::size_t>(length) > keptBlobBytes)
+                if (length < 0 || static_cast<std::size_t>(length) > keptBlobBytes ||
+                    kept + static_cast<std::size_t>(length) > keptBlobBytesAhead)
                     continue;
+                kept += static_cast<std::size_t>(length);
                 ahead.ids.push_back(id);
                 ahead.blobs.emplace_back();
                 if (bytes && length > 0)

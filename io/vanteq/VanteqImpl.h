@@ -99,8 +99,10 @@ public:
 
     // The transformator of a Transformators row, read and deserialized on every call.
     TransformatorPtr getRawTransformator(uint64_t transformatorId);
-    // The largest blob that a read-ahead keeps; larger ones are read on their own.
+    // The largest blob that a read-ahead keeps, and the most bytes it keeps in all;
+    // blobs beyond either are read on their own.
     static constexpr std::size_t keptBlobBytes = 65536;
+    static constexpr std::size_t keptBlobBytesAhead = 1 << 20;
     // The transformator to use for the spectrum whose column holds the value. What it
     // found is kept (bounded, least recently used first out), so that reading the same
     // spectrum again, or another of the same calibration, runs no query and no
