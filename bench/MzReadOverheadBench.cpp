@@ -3,10 +3,14 @@
 // reference states, lock-mass and reference calibrators of "Calibrator.ami"): whole reads
 // of 1,000-point profiles against the same model's batch conversion called directly, in
 // one run, alternating the sources. Each source's overhead is also given as a ratio to
-// the raw calibration's, for the first read of each spectrum and for repeated reads.
+// the raw calibration's, for the first read of each spectrum and for repeated reads, and
+// each whole read of the raw calibration as a ratio to a plain -O2 loop over its points
+// (its own cubic formula, and the cheaper quadratic one), timed next to it.
 #include "bench/BenchSupport.h"
 #include "bench/LargeProfileAnalysis.h"
+#include "bench/PlainMzLoops.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
+#include "calibration-core/constants/ICalibrationConstantsPhysical.h"
 #include "calibration-core/serialization/CalibrationTransformatorFactorySerialization.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 #include "io/calibration-access/CalibrationReaderSqlite.h"
@@ -40,9 +44,14 @@ constexpr uint32_t kSpectra = 200;
 constexpr int kRepeatedPasses = 5;
 
 // Each spectrum its own TOF2 calibration that measured its own temperatures, so that every
-// spectrum has a row of its own in the cache's Transformators.
-ICalibrationTransformatorPtr rawModel(uint32_t spectrum) {
+// spectrum has a row of its own in the cache's Transformators; or, for the quadratic
+// formula, its own TOF2 quadratic calibration (which the factory makes of constants
+// without c3 and dm).
+ICalibrationTransformatorPtr rawModel(uint32_t spectrum, bool quadratic = false) {
     const tr::CalibrationTransformatorFactory factory;
+    if (quadratic)
+        return factory.createTransformator(cal::createConstantsFunctionalTOF2(2, 1e6 + spectrum, 1e-3, 0, 0),
+                                           cal::createConstantsPhysicalTOF(1e4, 0.5));
     return factory.createTransformator(
         cal::createConstantsFunctionalTOF2TemperatureCompensation(2, 1e6 + spectrum, 1e-3, 1e-6, 0.5,
                                                                   {25.0 + 1e-3 * spectrum, 26.0},
@@ -56,8 +65,10 @@ std::string blobOf(const ICalibrationTransformatorPtr& m) {
     return std::string(blob.begin(), blob.end());
 }
 
-enum SourceKind { Raw, FrameState, ReferenceState, LockMass, AmiReference, SourceCount };
-const char* const kNames[] = {"raw", "frame_state", "reference_state", "lock_mass", "ami_reference"};
+// The raw calibration once more with quadratic models, for the whole read against the
+// plain loop of the cheaper formula.
+enum SourceKind { Raw, FrameState, ReferenceState, LockMass, AmiReference, RawQuadratic, SourceCount };
+const char* const kNames[] = {"raw", "frame_state", "reference_state", "lock_mass", "ami_reference", "raw_quadratic"};
 
 class SourceAnalysis {
 public:
@@ -72,7 +83,7 @@ public:
         profile.dataSize = kPoints;
         std::vector<uint32_t> values(kPoints);
         for (uint32_t s = 1; s <= kSpectra; ++s) {
-            const std::string blob = blobOf(rawModel(s));
+            const std::string blob = blobOf(rawModel(s, quadratic()));
             const mivo::test::ZorSpectrum spectrum = mivo::bench::calibratedSpectrum(s, &blob, kPoints);
             analysis.blocks.emplace_back(std::in_place_type<mivo::test::ZorSpectrum>, spectrum);
             for (uint32_t i = 0; i < kPoints; ++i)
@@ -89,7 +100,8 @@ public:
     }
 
     // 1 for the raw calibration, else 0: the source applies.
-    int32_t rawFlag() const { return kind_ == Raw ? 1 : 0; }
+    int32_t rawFlag() const { return kind_ == Raw || kind_ == RawQuadratic ? 1 : 0; }
+    bool quadratic() const { return kind_ == RawQuadratic; }
     const std::string dir() const { return dir_.path().string(); }
     const std::vector<uint64_t>& profileMzIds() const { return profileMzIds_; }
     // The model the library must use for the spectrum at index i, made the way the
@@ -156,7 +168,7 @@ private:
             ami_->getCalibrator(s - 1, mivo::io::CalibratorAmiReader::Positive, trafo);
             return trafo;
         }
-        default: return rawModel(s);
+        default: return rawModel(s, quadratic());
         }
     }
 
@@ -191,11 +203,36 @@ double secondsOf(const std::function<void()>& f) {
     return std::chrono::duration<double>(Clock::now() - before).count();
 }
 
+// The plain -O2 loops a whole read of the raw calibration is held against: its models'
+// cubic formula, and the quadratic one of the quadratic analysis, over a spectrum's points.
+struct PlainLoops {
+    tr::RMShift<tr::RMCubic<tr::SquareRoot>> cubic;
+    tr::RMShift<tr::RMQuadratic<tr::SquareRoot>> quadratic;
+    tr::RILinear index;
+    PlainLoops() {
+        cubic.UpdateFunctionalConstants(rawModel(1)->GetFunctionalConstants());
+        const ICalibrationTransformatorPtr q = rawModel(1, true);
+        quadratic.UpdateFunctionalConstants(q->GetFunctionalConstants());
+        index.UpdatePhysicalConstants(q->GetPhysicalConstants());
+    }
+    void run(bool quadraticFormula, double* out) const {
+        if (quadraticFormula)
+            mivo::bench::plainMzLoop(quadratic, index, static_cast<int>(kPoints), out, 1);
+        else
+            mivo::bench::plainMzLoop(cubic, index, static_cast<int>(kPoints), out, 1);
+    }
+};
+
+// Per pass: each read's excess over the same model's batch conversion, the conversion
+// itself, and each whole read over the plain loop timed next to it.
+struct PassTimes {
+    std::vector<double> overheads, computes, overPlain;
+};
+
 // Reads every spectrum's m/z once, each read next to the same model's batch conversion
-// called directly (in turns first and second), and appends each read's excess over
-// that conversion; false when a read fails.
+// called directly and the plain loop (in turns before and after); false when a read fails.
 bool overheadPass(const SourceAnalysis& a, uint64_t handle, std::vector<double>& dest, std::vector<double>& out,
-                  std::vector<double>& overheads, std::vector<double>& computes) {
+                  const PlainLoops& plain, PassTimes& times) {
     for (std::size_t i = 0; i < a.profileMzIds().size(); ++i) {
         int32_t status = 0;
         const auto read = [&] { status = vanteq_array_read_double(handle, a.profileMzIds()[i], dest.data()); };
@@ -203,18 +240,25 @@ bool overheadPass(const SourceAnalysis& a, uint64_t handle, std::vector<double>&
             a.model(i)->IndexRangeToMasses(0, static_cast<int>(kPoints) - 1, out);
             benchmark::DoNotOptimize(out.data());
         };
-        double readSeconds, computeSeconds;
+        const auto loop = [&] {
+            plain.run(a.quadratic(), out.data());
+            benchmark::DoNotOptimize(out.data());
+        };
+        double readSeconds, computeSeconds, plainSeconds;
         if (i % 2 == 0) {
             readSeconds = secondsOf(read);
             computeSeconds = secondsOf(compute);
+            plainSeconds = secondsOf(loop);
         } else {
+            plainSeconds = secondsOf(loop);
             computeSeconds = secondsOf(compute);
             readSeconds = secondsOf(read);
         }
         if (status != 1)
             return false;
-        overheads.push_back(readSeconds - computeSeconds);
-        computes.push_back(computeSeconds);
+        times.overheads.push_back(readSeconds - computeSeconds);
+        times.computes.push_back(computeSeconds);
+        times.overPlain.push_back(readSeconds / plainSeconds);
     }
     return true;
 }
@@ -234,8 +278,9 @@ bool sameValues(const SourceAnalysis& a, uint64_t handle) {
 void mzReadOverheadBySource(benchmark::State& state) {
     vanteq_set_num_threads(1);
     std::vector<std::unique_ptr<SourceAnalysis>>& all = analyses();
-    std::vector<std::vector<double>> first(SourceCount), repeated(SourceCount);
-    std::vector<double> computes, dest(kPoints), out(kPoints);
+    std::vector<PassTimes> first(SourceCount), repeated(SourceCount);
+    const PlainLoops plain;
+    std::vector<double> dest(kPoints), out(kPoints);
     bool same = true;
     int round = 0;
     for (auto _ : state) {
@@ -244,9 +289,9 @@ void mzReadOverheadBySource(benchmark::State& state) {
             const int k = (round % 2 == 0) ? j : SourceCount - 1 - j;
             const SourceAnalysis& a = *all[k];
             const uint64_t handle = vanteq_array_open_storage(a.rawFlag(), a.dir().c_str());
-            bool ok = handle != 0 && overheadPass(a, handle, dest, out, first[k], computes);
+            bool ok = handle != 0 && overheadPass(a, handle, dest, out, plain, first[k]);
             for (int p = 0; ok && p < kRepeatedPasses; ++p)
-                ok = overheadPass(a, handle, dest, out, repeated[k], computes);
+                ok = overheadPass(a, handle, dest, out, plain, repeated[k]);
             if (ok && round == 0)
                 same = same && sameValues(a, handle);
             if (handle != 0)
@@ -259,17 +304,22 @@ void mzReadOverheadBySource(benchmark::State& state) {
         ++round;
     }
     state.counters["same_values"] = same ? 1 : 0;
-    state.counters["compute_us"] = median(computes) * 1e6;
-    const double rawFirst = median(first[Raw]), rawRepeated = median(repeated[Raw]);
+    const double rawFirst = median(first[Raw].overheads), rawRepeated = median(repeated[Raw].overheads);
     for (int k = 0; k < SourceCount; ++k) {
         const std::string name = kNames[k];
-        state.counters[name + "_first_us"] = median(first[k]) * 1e6;
-        state.counters[name + "_repeated_us"] = median(repeated[k]) * 1e6;
+        state.counters[name + "_first_us"] = median(first[k].overheads) * 1e6;
+        state.counters[name + "_repeated_us"] = median(repeated[k].overheads) * 1e6;
         if (k != Raw) {
             // Goal: at most 2.
-            state.counters[name + "_first_over_raw"] = median(first[k]) / rawFirst;
-            state.counters[name + "_repeated_over_raw"] = median(repeated[k]) / rawRepeated;
+            state.counters[name + "_first_over_raw"] = median(first[k].overheads) / rawFirst;
+            state.counters[name + "_repeated_over_raw"] = median(repeated[k].overheads) / rawRepeated;
         }
+    }
+    // Goal: a whole read at most 0.5 of the plain loop over its points.
+    for (const int k : {Raw, RawQuadratic}) {
+        state.counters[std::string(kNames[k]) + "_compute_us"] = median(repeated[k].computes) * 1e6;
+        state.counters[std::string(kNames[k]) + "_first_read_over_plain"] = median(first[k].overPlain);
+        state.counters[std::string(kNames[k]) + "_repeated_read_over_plain"] = median(repeated[k].overPlain);
     }
 }
 

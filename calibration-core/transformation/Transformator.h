@@ -115,18 +115,12 @@ public:
     // keep their previous values. The constants-setting hook gets the stored
     // objects: the FTMS models' hook adjusts their own physical constants.
     void SetFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
-        if (!constants)
-            return;
-        m_functional = calibration::Clone(constants);
-        m_constantsSetting(m_functional, m_physical);
-        m_rawMass.UpdateFunctionalConstants(m_functional);
+        if (constants)
+            storeFunctional(calibration::Clone(constants));
     }
     void SetPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
-        if (!constants)
-            return;
-        m_physical = calibration::Clone(constants);
-        m_constantsSetting(m_functional, m_physical);
-        m_rawIndex.UpdatePhysicalConstants(m_physical);
+        if (constants)
+            storePhysical(calibration::Clone(constants));
     }
     void SetMeasurementModeInfo(const IMeasurementModeInfoPtr& modeInfo) override {
         m_modeInfo = modeInfo ? calibration::Clone(modeInfo) : IMeasurementModeInfoPtr();
@@ -321,15 +315,20 @@ protected:
         SetFunctionalConstants(functional);
         SetPhysicalConstants(physical);
     }
+    // Copies go through this constructor, handing over fresh deep copies of the source's
+    // constants and mode info (coefficients derived again); it keeps the objects it is
+    // given, which a second copy would only duplicate. A memberwise copy would share
+    // the source's constants.
     Transformator(const ICalibrationConstantsFunctionalPtr& functional,
                   const ICalibrationConstantsPhysicalPtr& physical, double indexOffset,
-                  const IMeasurementModeInfoPtr& modeInfo)
-        : Transformator(functional, physical) {
-        SetMeasurementModeInfo(modeInfo);
+                  const IMeasurementModeInfoPtr& modeInfo) {
+        if (functional)
+            storeFunctional(functional);
+        if (physical)
+            storePhysical(physical);
+        m_modeInfo = modeInfo;
         m_rawIndex.indexOffset = indexOffset;
     }
-    // Copies go through the second constructor (fresh deep copies, coefficients
-    // derived again); a memberwise copy would share the constants.
     Transformator(const Transformator&) = delete;
     Transformator& operator=(const Transformator&) = delete;
 
@@ -343,6 +342,18 @@ protected:
         if (!m_physical)
             throwMissingConstants(operation, "physical constants");
         return *m_physical;
+    }
+
+    // Stores constants this object alone holds, and derives the coefficients from them.
+    void storeFunctional(ICalibrationConstantsFunctionalPtr constants) {
+        m_functional = std::move(constants);
+        m_constantsSetting(m_functional, m_physical);
+        m_rawMass.UpdateFunctionalConstants(m_functional);
+    }
+    void storePhysical(ICalibrationConstantsPhysicalPtr constants) {
+        m_physical = std::move(constants);
+        m_constantsSetting(m_functional, m_physical);
+        m_rawIndex.UpdatePhysicalConstants(m_physical);
     }
 
     ICalibrationConstantsFunctionalPtr m_functional;

@@ -47,7 +47,7 @@ CalibrationTemperatureCompensator::Compensate(const ICalibrationTransformatorCon
     const auto measuredConstants = compensatedConstants(*measured);
     // A reference set through SetReferenceTransformator may lack compensated
     // constants; like an uncompensated measurement it gets the plain copy.
-    const auto referenceConstants = compensatedConstants(*m_reference);
+    const auto referenceConstants = m_referenceConstants ? m_referenceConstants : compensatedConstants(*m_reference);
     if (!measuredConstants || !referenceConstants)
         return CloneTransformator(m_reference);
     const std::vector<double> measuredTemperatures = measuredConstants->GetTemperatures();
@@ -67,6 +67,9 @@ void CalibrationTemperatureCompensator::SetReference(const ICalibrationTransform
         return;
     const auto constants = compensatedConstants(*reference);
     m_reference = cloneOf(reference);
+    // A copy of the reference's constants, only read from now on: every compensation
+    // would otherwise copy them out of the reference again.
+    m_referenceConstants = constants;
     if (constants) {
         m_temperatures = constants->GetTemperatures();
         m_factors = constants->GetCorrectionFactors();

@@ -41,11 +41,14 @@ namespace TemperatureCompensation {
 
 class CalibrationTemperatureCompensator : public virtual ICalibrationTemperatureCompensator {
 public:
-    // A clone shares the reference transformator and mode info and copies both vectors.
+    // A clone shares the reference transformator, its constants and mode info and copies both vectors.
     boost::shared_ptr<ICloneable> Clone() const override;
 
     ICalibrationTransformatorPtr GetReferenceTransformator() const override { return m_reference; }
-    void SetReferenceTransformator(const ICalibrationTransformatorPtr& reference) override { m_reference = reference; }
+    void SetReferenceTransformator(const ICalibrationTransformatorPtr& reference) override {
+        m_reference = reference;
+        m_referenceConstants.reset();
+    }
     std::vector<double> GetReferenceTemperatures() const override { return m_temperatures; }
     void SetReferenceTemperatures(const std::vector<double>& temperatures) override { m_temperatures = temperatures; }
     std::vector<double> GetCorrectionFactors() const override { return m_factors; }
@@ -56,10 +59,14 @@ public:
     // Empty without a measured transformator or a reference; a copy of the
     // reference when either has no temperature-compensated constants.
     ICalibrationTransformatorPtr Compensate(const ICalibrationTransformatorConstPtr& measured) const override;
+    // Takes a copy of the reference and of its constants as they are now: the copy
+    // handed out by GetReferenceTransformator is not to be changed afterwards.
     void SetReference(const ICalibrationTransformatorConstPtr& reference) override;
 
 private:
     ICalibrationTransformatorPtr m_reference;
+    // Of a reference taken by SetReference; compensations only read them.
+    boost::shared_ptr<ICalibrationConstantsFunctionalTemperatureCompensation> m_referenceConstants;
     std::vector<double> m_temperatures;
     std::vector<double> m_factors;
     IMeasurementModeInfoPtr m_modeInfo;

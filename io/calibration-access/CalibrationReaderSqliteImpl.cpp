@@ -96,6 +96,12 @@ mc::TemperatureCompensationInfo temperatureInfo(const std::vector<double>& tempe
     return info;
 }
 
+mc::ICalibrationConstantsFunctionalTemperatureCompensationPtr compensatedConstantsOf(
+    const mc::ICalibrationTransformator& trafo) {
+    return boost::dynamic_pointer_cast<mc::ICalibrationConstantsFunctionalTemperatureCompensation>(
+        trafo.GetFunctionalConstants());
+}
+
 cppsqlite::ParameterBinder bindId(int id) {
     return [id](CppSQLite3Statement& statement) { statement.bindInt64(1, id); };
 }
@@ -302,7 +308,12 @@ boost::optional<CalibrationReaderSqliteImpl::RefMzTrafo> CalibrationReaderSqlite
 const CalibrationReaderSqliteImpl::RefMzTrafo& CalibrationReaderSqliteImpl::getRefMzTrafo(bool negative) const {
     const int i = negative ? 1 : 0;
     // A failed load leaves the flag unset, so the next call loads again.
-    std::call_once(refTrafoOnce_[i], [&] { refTrafoCache_[i] = loadRefMzTrafo(negative); });
+    std::call_once(refTrafoOnce_[i], [&] {
+        boost::optional<RefMzTrafo> loaded = loadRefMzTrafo(negative);
+        refConstantsCache_[i] = loaded ? compensatedConstantsOf(*std::get<0>(*loaded))
+                                       : mc::ICalibrationConstantsFunctionalTemperatureCompensationPtr();
+        refTrafoCache_[i] = std::move(loaded);
+    });
     if (!refTrafoCache_[i])
         MIVO_THROW(std::runtime_error((boost::format("no reference calibration available for %s polarity") %
                                        (negative ? "negative" : "positive"))
@@ -331,8 +342,7 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
     const ICalibrationTransformatorPtr trafo = mc::CloneTransformator(std::get<0>(reference));
     // Ion-trap references carry no temperature-compensated constants; they pass unchanged.
     const mc::ICalibrationConstantsFunctionalTemperatureCompensationPtr constants =
-        boost::dynamic_pointer_cast<mc::ICalibrationConstantsFunctionalTemperatureCompensation>(
-            trafo->GetFunctionalConstants());
+        compensatedConstantsOf(*trafo);
     if (info.dC1 == 0.0 && info.dC2 == 0.0) {
         LogRecord(logger_, Level::DEBUG) << "Not performing temperature compensation, as coefficients are 0.0";
         if (constants) {
@@ -343,17 +353,16 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
         }
         return trafo;
     }
-    if (constants) {
-        constants->SetTemperatures({t1, t2});
-        trafo->SetFunctionalConstants(constants);
-    }
-    // The compensator's reference is the copy itself, now carrying the spectrum's temperatures.
-    const mc::ICalibrationTemperatureCompensatorPtr compensator(
-        new mc::TemperatureCompensation::CalibrationTemperatureCompensator());
-    compensator->SetReferenceTransformator(trafo);
-    compensator->SetCorrectionFactors({info.dC1, info.dC2});
-    compensator->SetReferenceTemperatures({info.T1, info.T2});
-    return compensator->Compensate(trafo);
+    if (!constants)
+        return trafo;
+    // The copy compensated against the reference under the spectrum's temperatures, on the
+    // copy itself: the adaptation only reads the reference's coefficients, which the copy
+    // shares, and a second copy would only carry the same constants.
+    constants->SetTemperatures({t1, t2});
+    constants->AdaptToReference(refConstantsCache_[negative ? 1 : 0], {info.T1, info.T2}, {info.dC1, info.dC2});
+    trafo->SetFunctionalConstants(constants);
+    trafo->SetMeasurementModeInfo(mc::IMeasurementModeInfoPtr());
+    return trafo;
 }
 
 }}} // namespace mivo::io::calibration

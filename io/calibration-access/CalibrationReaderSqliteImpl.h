@@ -6,6 +6,7 @@
 #include "io/calibration-access/CalibrationStateSelector.h"
 #include "io/calibration-access/CalibrationTableReader.h"
 #include "io/calibration-access/IntegerKeyIndex.h"
+#include "calibration-core/constants/ICalibrationConstantsFunctionalTemperatureCompensation.h"
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 #include "logger/Logger.h"
 #include "sqlite/CppSQLite3.h"
@@ -99,6 +100,9 @@ private:
     mutable std::unique_ptr<const CalibrationRows> frameCalibrations_;
     mutable std::once_flag refTrafoOnce_[2];
     mutable boost::optional<RefMzTrafo> refTrafoCache_[2];
+    // The temperature-compensated constants of each cached reference (null for the ion
+    // trap's), copied out once: adaptations only read them.
+    mutable mivo::calibration::ICalibrationConstantsFunctionalTemperatureCompensationPtr refConstantsCache_[2];
 };
 
 }}} // namespace mivo::io::calibration

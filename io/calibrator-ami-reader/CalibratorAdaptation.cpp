@@ -82,13 +82,37 @@ bool ConvertTof2TcToTof1Tc(const TransformatorServices& services, ICalibrationTr
     return true;
 }
 
+TransformatorServices::Compensation PreparedCompensations::to(const TransformatorServices& services,
+                                                             const ICalibrationTransformatorPtr& reference) {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& entry : prepared_)
+            if (entry.first == reference)
+                return entry.second;
+    }
+    // Prepared outside the lock; two threads that both prepare one keep the first.
+    TransformatorServices::Compensation compensation = services.compensationTo(reference);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& entry : prepared_)
+        if (entry.first == reference)
+            return entry.second;
+    prepared_.emplace_back(reference, compensation);
+    return compensation;
+}
+
+void PreparedCompensations::clear() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    prepared_.clear();
+}
+
 void AdaptCalibratorToReference(const TransformatorServices& services, ICalibrationTransformatorPtr& base,
-                                const ICalibrationTransformatorPtr& reference) {
+                                const ICalibrationTransformatorPtr& reference, PreparedCompensations* prepared) {
     if (!isTemperatureCompensatedTof(reference->GetCalibrationStrategy())) {
         base = CreateCalibratorFromConstants(services, reference->GetFunctionalConstants(), base->GetPhysicalConstants());
         return;
     }
-    const TransformatorServices::Compensation compensate = services.compensationTo(reference);
+    const TransformatorServices::Compensation compensate =
+        prepared ? prepared->to(services, reference) : services.compensationTo(reference);
     try {
         base = compensate(base);
     } catch (const std::exception& e) {

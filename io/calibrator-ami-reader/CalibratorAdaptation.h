@@ -9,6 +9,10 @@
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 #include "io/calibrator-ami-reader/TransformatorServices.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace mivo { namespace io {
 
 // The factory's model for the two constants; its errors propagate.
@@ -24,9 +28,26 @@ bool ConvertCalibratorToReferenceModel(const TransformatorServices& services, in
 // A TOF2 temperature-compensated base as a TOF temperature-compensated one (c3 and dm dropped).
 bool ConvertTof2TcToTof1Tc(const TransformatorServices& services, mivo::calibration::ICalibrationTransformatorPtr& base);
 
+// The compensation to each reference, prepared by the services at its first use and
+// kept: preparing one copies the reference, which every spectrum would pay again.
+// Only successes are kept; calls may come from several threads.
+class PreparedCompensations {
+public:
+    TransformatorServices::Compensation to(const TransformatorServices& services,
+                                           const mivo::calibration::ICalibrationTransformatorPtr& reference);
+    void clear();
+
+private:
+    std::mutex mutex_;
+    // Few references per file: a list. Holding each reference keeps its address its own.
+    std::vector<std::pair<mivo::calibration::ICalibrationTransformatorPtr, TransformatorServices::Compensation>>
+        prepared_;
+};
+
 // Replaces the base by its adaptation; errors of the compensation itself become CACException
-// with the caught message as a hint.
+// with the caught message as a hint. Compensations come from prepared where one is given.
 void AdaptCalibratorToReference(const TransformatorServices& services, mivo::calibration::ICalibrationTransformatorPtr& base,
-                                const mivo::calibration::ICalibrationTransformatorPtr& reference);
+                                const mivo::calibration::ICalibrationTransformatorPtr& reference,
+                                PreparedCompensations* prepared = nullptr);
 
 }} // namespace mivo::io

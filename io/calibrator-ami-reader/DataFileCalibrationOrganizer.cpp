@@ -34,7 +34,10 @@ CDataFileCalibrationOrganizer::CDataFileCalibrationOrganizer(TransformatorServic
     Reset();
 }
 
-void CDataFileCalibrationOrganizer::Reset() { opened_ = false; }
+void CDataFileCalibrationOrganizer::Reset() {
+    opened_ = false;
+    compensations_.clear();
+}
 
 void CDataFileCalibrationOrganizer::ExtractFromBlob(AmiObjectStream& in) {
     Reset();
@@ -95,7 +98,7 @@ bool CDataFileCalibrationOrganizer::GetCalibrator(std::uint64_t spectrum, EPolar
     if (trafo->GetCalibrationStrategy() != referenceStrategy &&
         !ConvertCalibratorToReferenceModel(*services_, referenceStrategy, trafo))
         return true;
-    AdaptCalibratorToReference(*services_, trafo, reference);
+    AdaptCalibratorToReference(*services_, trafo, reference, &compensations_);
     return true;
 }
 

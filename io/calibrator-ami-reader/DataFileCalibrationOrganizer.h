@@ -4,6 +4,7 @@
 
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 #include "io/calibrator-ami-reader/AmiObjectStream.h"
+#include "io/calibrator-ami-reader/CalibratorAdaptation.h"
 #include "io/calibrator-ami-reader/LockMassCalibrationMgr.h"
 #include "io/calibrator-ami-reader/ReferenceCalibrators.h"
 #include "io/calibrator-ami-reader/TransformatorServices.h"
@@ -35,6 +36,8 @@ private:
     void requireOpened() const;
 
     TransformatorServicesPtr services_;
+    // Of the references read; a new file's come afresh.
+    mutable PreparedCompensations compensations_;
     boost::shared_ptr<IReferenceCalibrators> referenceCalibrators_;
     CLockMassCalibrationMgr lockMass_;
     bool useLockMass_ = false;

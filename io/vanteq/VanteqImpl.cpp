@@ -31,7 +31,8 @@ VanteqImpl::VanteqImpl(const logging::Logger& logger_, const boost::filesystem::
       zorPath(checkAndGetZorPath(analysisPath)),
       reader(zorPath),
       calibrationPrefs(std::move(calibrationPrefs_)),
-      blobReader(currentTransformatorBlobReader()) {
+      blobReader(currentTransformatorBlobReader()),
+      rowBounds(currentSpectrumRowBounds()) {
     try {
         if (openCache) {
             cache = std::move(openCache);
@@ -70,6 +71,7 @@ VanteqImpl::~VanteqImpl() {
     // The statements go first, then the transaction ends, before the cache handle lets go.
     spectrumLookups.clear();
     blobQuery.reset();
+    blobsAhead.statement.reset();
     if (!cache)
         return;
     try {

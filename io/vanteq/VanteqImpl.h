@@ -43,6 +43,18 @@ TransformatorBlobReader setTransformatorBlobReaderForTests(TransformatorBlobRead
 // The blob reader that an analysis opened now uses.
 TransformatorBlobReader currentTransformatorBlobReader();
 
+// How many spectrum rows an analysis keeps per column, and how many rows a window loads
+// where the analysis has more spectra than it keeps.
+struct SpectrumRowBounds {
+    std::size_t kept;
+    std::size_t window;
+};
+// Test seam: the bounds of every analysis opened afterwards (a window of at least two
+// rows); returns the ones it replaces.
+SpectrumRowBounds setSpectrumRowBoundsForTests(SpectrumRowBounds bounds);
+// The bounds that an analysis opened now uses.
+SpectrumRowBounds currentSpectrumRowBounds();
+
 // The zero-based spectrum index of a cache's spectrum id, as "Calibrator.ami" counts
 // spectra; computed modulo 2^64, so that a tampered id cannot overflow.
 uint64_t zeroBasedSpectrumIndex(int64_t spectrumId);
@@ -87,15 +99,25 @@ public:
 
     // The transformator of a Transformators row, read and deserialized on every call.
     TransformatorPtr getRawTransformator(uint64_t transformatorId);
+    // The largest blob that a read-ahead keeps, and the most bytes it keeps in all;
+    // blobs beyond either are read on their own.
+    static constexpr std::size_t keptBlobBytes = 65536;
+    static constexpr std::size_t keptBlobBytesAhead = 1 << 20;
     // The transformator to use for the spectrum whose column holds the value. What it
     // found is kept (bounded, least recently used first out), so that reading the same
     // spectrum again, or another of the same calibration, runs no query and no
     // deserialization; failures are kept nowhere and fail again the same way.
+    // The spectrum rows come in bulk: the whole column at its first use when the analysis
+    // has at most keptSpectrumRows spectra, else a window of rowWindow rows from the asked
+    // value on, so that reading a spectrum not read before runs no query of its own.
     TransformatorPtr getTransformatorForSpectrumWhere(const std::string& column, uint64_t value);
+    // How many rows of the column are kept now.
+    std::size_t keptRowsOf(const std::string& column) const;
 
-    // How many of each are kept.
+    // How many of each are kept (by default, for the rows).
     static constexpr std::size_t keptSpectrumRows = 65536;
     static constexpr std::size_t keptTransformators = 4096;
+    static constexpr std::size_t rowWindow = 256;
 
 private:
     // What a read needs of a spectrum's row of the cache.
@@ -113,14 +135,39 @@ private:
                    (r.negative ? 0x9e3779b9u : 0u);
         }
     };
-    // The compiled look-up of one column and the rows it found.
+    // The compiled look-ups of one column and the rows they found.
     struct ColumnLookup {
+        explicit ColumnLookup(std::size_t kept);
+        // One spectrum by its value: what a value that no bulk pass gave is asked with.
         std::unique_ptr<CppSQLite3Statement> statement;
-        LruMap<uint64_t, SpectrumRow> rows{keptSpectrumRows};
+        // The rows from a value on, in the column's order.
+        std::unique_ptr<CppSQLite3Statement> window;
+        // What a miss in rows loads: at the first one the whole column or a window
+        // (sized by the spectrum count), afterwards a window only in an analysis too large
+        // for the whole; nothing once the whole column is in, or once a pass failed.
+        enum class Bulk { unsized, windows, done } bulk = Bulk::unsized;
+        LruMap<uint64_t, SpectrumRow> rows;
+    };
+
+    // The blobs of Transformators rows from one id on, in id order, read in one pass:
+    // what the first reads of spectra in file order ask for next.
+    struct BlobsAhead {
+        std::unique_ptr<CppSQLite3Statement> statement;
+        // Every row with an id in [first, last] was read; those not kept are absent.
+        bool loaded = false;
+        bool failed = false;
+        int64_t first = 0, last = 0;
+        std::vector<int64_t> ids;
+        std::vector<std::vector<unsigned char>> blobs;
     };
 
     void initCalibrationReader();
+    // The blob of the id from a read-ahead, loading one where the id is the first asked
+    // or follows the last one; false leaves the id to the single query.
+    bool blobAhead(int64_t transformatorId, std::vector<unsigned char>& blob);
     SpectrumRow lookUpSpectrum(const std::string& column, uint64_t value);
+    // Puts the rows of a bulk pass over the column into the lookup's rows.
+    void loadSpectrumRows(ColumnLookup& lookup, const std::string& column, uint64_t value);
     // The raw transformator of the id, kept once deserialized; never null.
     TransformatorPtr rawTransformatorOf(const SpectrumRow& row, const std::string& column, uint64_t value);
     TransformatorPtr recalibrated(const SpectrumRow& row, const std::string& column, uint64_t value);
@@ -142,10 +189,12 @@ private:
     std::vector<unsigned char> lineFieldBytes;
     Vanteq::CalibrationPrefs calibrationPrefs;
     TransformatorBlobReader blobReader;
+    SpectrumRowBounds rowBounds;
     std::unique_ptr<CalibratorAmiReader> amiReader;
     std::unique_ptr<calibration::CalibrationReaderSqlite> sqliteReader;
     // Prepared on first use, released before the cache connection.
     std::unique_ptr<CppSQLite3Statement> blobQuery;
+    BlobsAhead blobsAhead;
     std::map<std::string, ColumnLookup> spectrumLookups;
     // Transformators are only read once made (their conversions are const), so one object
     // serves every read of its spectra.

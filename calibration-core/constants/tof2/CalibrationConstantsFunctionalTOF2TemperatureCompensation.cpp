@@ -68,8 +68,9 @@ void CalibrationConstantsFunctionalTOF2TemperatureCompensation::AdaptToReference
             : ICalibrationConstantsFunctionalComputationCubicPtr();
     const ICalibrationConstantsFunctionalComputationShiftPtr shift =
         boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationShift>(referenceConstants);
+    // Asked only of a reference that is no TOF2 one: casts across these classes cost.
     const ICalibrationConstantsFunctionalComputationQuadraticPtr tof1 =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(referenceConstants)
+        !(tof2 && shift) && boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(referenceConstants)
             ? boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationQuadratic>(referenceConstants)
             : ICalibrationConstantsFunctionalComputationQuadraticPtr();
     if (tof2 && shift) {

@@ -23,6 +23,20 @@ bool is(const Pointer& pointer) {
     return static_cast<bool>(boost::dynamic_pointer_cast<Interface>(pointer));
 }
 
+// Exact comparisons: -0.0 counts as zero, NaN does not.
+TransformatorModel tofModel(const ICalibrationConstantsFunctionalTOF1& tof1) {
+    return tof1.GetC2() == 0.0 ? TransformatorModel::TOFLinear : TransformatorModel::TOFQuadratic;
+}
+
+TransformatorModel tof2Model(const ICalibrationConstantsFunctionalTOF2& tof2) {
+    const double dm = tof2.GetDm();
+    const double c3 = tof2.GetC3();
+    const double c2 = tof2.GetC2();
+    if (dm == 0.0 && c3 == 0.0)
+        return c2 == 0.0 ? TransformatorModel::TOF2Linear : TransformatorModel::TOF2Quadratic;
+    return TransformatorModel::TOF2Cubic;
+}
+
 [[noreturn]] void typesDiffer() {
     MIVO_THROW(std::invalid_argument(
         "CalibrationTransformatorFactory::createTransformator: invalid calibration constants: types differ"));
@@ -53,15 +67,19 @@ boost::shared_ptr<ICloneable> CalibrationTransformatorFactory::Clone() const {
 ICalibrationTransformatorPtr
 CalibrationTransformatorFactory::createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                      const ICalibrationConstantsPhysicalPtr& physical) const {
-    if (is<ICalibrationConstantsFunctionalTOF2>(functional)) {
+    // Each family's constants are cast once on this path: casts across the constants'
+    // classes cost more than the rest of choosing a model.
+    if (const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
+            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(functional)) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
-        return createTransformatorTof2(functional, physical);
+        return createModel(tof2Model(*tof2), functional, physical);
     }
-    if (is<ICalibrationConstantsFunctionalTOF1>(functional)) {
+    if (const ICalibrationConstantsFunctionalTOF1Ptr tof1 =
+            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(functional)) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
-        return createTransformatorTof(functional, physical);
+        return createModel(tofModel(*tof1), functional, physical);
     }
     if (is<ICalibrationConstantsFunctionalFTMS>(functional)) {
         if (!is<ICalibrationConstantsPhysicalFTMS>(physical))
@@ -111,10 +129,7 @@ CalibrationTransformatorFactory::createTransformatorTof(const ICalibrationConsta
                                          "ICalibrationConstantsFunctionalTOF1"));
     if (!is<ICalibrationConstantsPhysicalTOF>(physical))
         typesDiffer();
-    // Exact comparison: -0.0 counts as zero, NaN does not.
-    const TransformatorModel model =
-        tof1->GetC2() == 0.0 ? TransformatorModel::TOFLinear : TransformatorModel::TOFQuadratic;
-    return createModel(model, functional, physical);
+    return createModel(tofModel(*tof1), functional, physical);
 }
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorTof(double timeDelay, double timeBase,
@@ -146,13 +161,7 @@ CalibrationTransformatorFactory::createTransformatorTof2(const ICalibrationConst
                                          "ICalibrationConstantsFunctionalTOF2"));
     if (!is<ICalibrationConstantsPhysicalTOF>(physical))
         typesDiffer();
-    const double dm = tof2->GetDm();
-    const double c3 = tof2->GetC3();
-    const double c2 = tof2->GetC2();
-    TransformatorModel model = TransformatorModel::TOF2Cubic;
-    if (dm == 0.0 && c3 == 0.0)
-        model = c2 == 0.0 ? TransformatorModel::TOF2Linear : TransformatorModel::TOF2Quadratic;
-    return createModel(model, functional, physical);
+    return createModel(tof2Model(*tof2), functional, physical);
 }
 
 ICalibrationTransformatorPtr

@@ -29,15 +29,21 @@ std::string rangeText(const std::pair<double, double>& range) {
     return os.str();
 }
 
+// Looked up once: every model made or copied holds it.
+const logging::Logger& cubicLogger() {
+    static const logging::Logger logger = logging::Logger::getLogger(kLoggerName);
+    return logger;
+}
+
 } // namespace
 
 CalibrationTransformatorTOF2Cubic::CalibrationTransformatorTOF2Cubic(ICalibrationConstantsFunctionalTOF2Ptr functional,
                                                                      ICalibrationConstantsPhysicalTOFPtr physical)
-    : TimeOfFlightTransformator(functional, physical, 3), m_logger(logging::Logger::getLogger(kLoggerName)) {}
+    : TimeOfFlightTransformator(functional, physical, 3), m_logger(cubicLogger()) {}
 
 CalibrationTransformatorTOF2Cubic::CalibrationTransformatorTOF2Cubic(const CalibrationTransformatorTOF2Cubic& other)
     : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
-      TimeOfFlightTransformator(other, 3), m_logger(logging::Logger::getLogger(kLoggerName)) {}
+      TimeOfFlightTransformator(other, 3), m_logger(cubicLogger()) {}
 
 std::pair<double, double> CalibrationTransformatorTOF2Cubic::monotonicMassRange(double mass) const {
     return flightTimeMonotonicRange(mass, 3, false);

@@ -4,7 +4,9 @@
 #include "io/calibration-access/CalibrationReaderSqlite.h"
 #include "io/calibration-access/CalibrationReaderSqliteImpl.h"
 
+#include "calibration-core/Clone.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
+#include "calibration-core/transformation/temperature_compensation.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFLinear.h"
 #include "calibration-core/transformation/tof/CalibrationTransformatorTOFQuadratic.h"
 #include "calibration-core/transformation/tof2/CalibrationTransformatorTOF2Cubic.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -442,6 +445,59 @@ TEST_F(CalibrationReaderSqliteTest, ReferencesAreAdaptedToTheSpectrumTemperature
     EXPECT_EQ(0, mode->GetMSMSLevel());
     // Loaded once.
     EXPECT_EQ(std::get<0>(cached), std::get<0>(r->getRefMzTrafo(false)));
+}
+
+// The reference compensated the way a compensator does it: a copy under the spectrum's
+// temperatures, compensated against itself into a second copy.
+ICalibrationTransformatorPtr compensatedThroughACompensator(const CalibrationReaderSqliteImpl::RefMzTrafo& cached,
+                                                            double t1, double t2) {
+    const details::MzCalibTemperatureInfo& info = std::get<1>(cached);
+    const ICalibrationTransformatorPtr copy = mc::CloneTransformator(std::get<0>(cached));
+    const auto constants = functionalOf<TempComp>(copy);
+    if (constants) {
+        constants->SetTemperatures({t1, t2});
+        copy->SetFunctionalConstants(constants);
+    }
+    mc::TemperatureCompensation::CalibrationTemperatureCompensator compensator;
+    compensator.SetReferenceTransformator(copy);
+    compensator.SetCorrectionFactors({info.dC1, info.dC2});
+    compensator.SetReferenceTemperatures({info.T1, info.T2});
+    return compensator.Compensate(copy);
+}
+
+TEST_F(CalibrationReaderSqliteTest, AdaptedReferencesAreBitForBitWhatACompensatorMakesOfThem) {
+    writeStandard([](CalibrationDatabaseWriter& w) {
+        const int64_t hpc = w.addState("hpc", "", false);
+        w.addDigitizerConstants(hpc, 0.5, 0.25);
+        w.execute("UPDATE CalibrationState SET PositiveReferenceCalibratorId=" +
+                  std::to_string(w.addRefCalibration(hpc, 2, 30, 40, 3, -2, {0, 1e6, 0, 0.1, 0.2, 100, 200, 1, 0.5})) +
+                  ", NegativeReferenceCalibratorId=" +
+                  std::to_string(w.addRefCalibration(hpc, 1, 21, 29, 0.5, 0.25, {7, 1.5e6, 2e-3})) +
+                  " WHERE Id=" + std::to_string(hpc));
+    }, 9);
+    const struct {
+        const char* state;
+        bool negative;
+    } references[] = {{"refs", false}, {"hpc", false}, {"hpc", true}};
+    const double temperatures[][2] = {{25, 40}, {0, 0}, {-12.5, 1e3}, {30, 40}};
+    for (const auto& reference : references) {
+        const auto r = reader(reference.state);
+        for (const auto& t : temperatures) {
+            const std::string name = std::string(reference.state) + (reference.negative ? " -" : " +") + " at " +
+                                     std::to_string(t[0]) + ", " + std::to_string(t[1]);
+            const ICalibrationTransformatorPtr expected =
+                compensatedThroughACompensator(r->getRefMzTrafo(reference.negative), t[0], t[1]);
+            const ICalibrationTransformatorPtr adapted =
+                r->getTemperatureCompensatedMzTrafo(1, reference.negative, t[0], t[1], false);
+            EXPECT_EQ(expected->ToString(), adapted->ToString()) << name;
+            EXPECT_EQ(!expected->GetMeasurementModeInfo(), !adapted->GetMeasurementModeInfo()) << name;
+            std::vector<double> want, got;
+            expected->IndexRangeToMasses(0, 4999, want);
+            adapted->IndexRangeToMasses(0, 4999, got);
+            ASSERT_EQ(want.size(), got.size()) << name;
+            EXPECT_EQ(0, std::memcmp(want.data(), got.data(), want.size() * sizeof(double))) << name;
+        }
+    }
 }
 
 TEST_F(CalibrationReaderSqliteTest, ZeroCorrectionFactorsOnlyRecordTheTemperatures) {

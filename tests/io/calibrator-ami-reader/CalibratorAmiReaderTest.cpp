@@ -239,6 +239,23 @@ TEST_F(CalibratorAmiReaderTest, EachSpectrumGetsTheAnswerOfItsSituation) {
     EXPECT_EQ(referenceNegative, services->compensatedReferences.front());
 }
 
+TEST_F(CalibratorAmiReaderTest, TheCompensationToAReferenceIsPreparedOncePerOpenedFile) {
+    services->blobs["N"] = model(13, "negative");
+    AmiOrganizer organizer;
+    organizer.referenceCalibrators =
+        test::amiReferenceList(3, {test::amiReferenceEntry(1, 0, test::amiEmbeddedReference(1, 0, "N"))});
+    for (std::size_t opened = 1; opened <= 2; ++opened) {
+        ASSERT_TRUE(open(organizer));
+        for (uint64_t spectrum = 0; spectrum < 3; ++spectrum) {
+            ICalibrationTransformatorPtr trafo = model(13, "base");
+            EXPECT_TRUE(reader.getCalibrator(spectrum, CalibratorAmiReader::Negative, trafo));
+            EXPECT_EQ("compensated", trafo->ToString());
+        }
+        EXPECT_EQ(opened, services->compensatedReferences.size());
+        EXPECT_EQ(3 * opened, services->compensatedMeasured.size());
+    }
+}
+
 // A TOF2 model with constants, which the test factory combines.
 ICalibrationTransformatorPtr tof2(const std::string& name) {
     return model(12, name, mivo::calibration::createConstantsFunctionalTOF2(1, 2, 3, 0, 0),

@@ -11,6 +11,7 @@
 #include "io/vanteq/compression/CompressVariableVLI2Impl.h"
 #include "io/vanteq/compression/CompressZLibImpl.h"
 #include "io/vanteq/zorlib/ZORBlockedReader.h"
+#include "logger/Logger.h"
 #include "sqlite/CppSQLite3.h"
 #include "tests/io/vanteq/AnalysisFixture.h"
 #include "tests/io/vanteq/LinearTestTransformator.h"
@@ -20,11 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem/operations.hpp>
+#include <boost/lexical_cast.hpp>
 #include <boost/make_shared.hpp>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -301,6 +304,136 @@ TEST_F(VanteqFacade, SpectrumWithoutTransformatorOrWithNullIdsGivesAnErrorTextOn
         EXPECT_EQ("getTransformatorForSpectrum( ProfileMzId = " + std::to_string(unknown) + " ) failed",
                   errorOf([&] { v->readArrayData<double>(unknown, out); }))
             << read;
+}
+
+// Sets the spectrum row bounds of the analyses opened while it lives.
+class RowBounds {
+public:
+    explicit RowBounds(io::SpectrumRowBounds bounds) : previous_(io::setSpectrumRowBoundsForTests(bounds)) {}
+    ~RowBounds() { io::setSpectrumRowBoundsForTests(previous_); }
+    RowBounds(const RowBounds&) = delete;
+    RowBounds& operator=(const RowBounds&) = delete;
+
+private:
+    io::SpectrumRowBounds previous_;
+};
+
+std::unique_ptr<io::VanteqImpl> openImpl(const FixtureAnalysis& a) {
+    return std::make_unique<io::VanteqImpl>(logging::Logger::getLogger("mivo.io.vanteq"), a.dir.path(),
+                                            calibrationPrefs(true), io::Vanteq::VariablesPrefs());
+}
+
+// The m/z of the first indices through the transformator of the spectrum whose column
+// holds the value, or the error that finding it ends with.
+std::string modelOf(io::VanteqImpl& v, const std::string& column, uint64_t value) {
+    std::string result;
+    const std::string error = errorOf([&] {
+        std::vector<double> masses;
+        v.getTransformatorForSpectrumWhere(column, value)->IndexRangeToMasses(0, 3, masses);
+        for (const double m : masses)
+            result += std::to_string(m) + " ";
+    });
+    return error == "no error" ? result : error;
+}
+
+// The ids of every spectrum's m/z arrays in the cache, as (column, value).
+std::vector<std::pair<std::string, uint64_t>> mzIdsOf(CppSQLite3DB& db) {
+    std::vector<std::pair<std::string, uint64_t>> ids;
+    for (CppSQLite3Query q = db.executeQuery("SELECT ProfileMzId, LineMzId FROM Spectra ORDER BY Id"); !q.isAtEnd();
+         q.nextRow()) {
+        if (!q.isColumnNull(0))
+            ids.emplace_back("ProfileMzId", static_cast<uint64_t>(q.columnInt64Or(0, 0)));
+        if (!q.isColumnNull(1))
+            ids.emplace_back("LineMzId", static_cast<uint64_t>(q.columnInt64Or(1, 0)));
+    }
+    return ids;
+}
+
+// The rows of a whole column, of windows over it (with a cap below the spectrum count),
+// and of one row at a time answer like a storage that is asked for one spectrum only.
+const io::SpectrumRowBounds kRowBoundCases[] = {{65536, 256}, {100, 2}, {2, 2}, {3, 4}, {1, 2}};
+
+TEST_F(VanteqFacade, ReadsInAnyOrderGiveTheValuesOfAStorageThatReadsOneSpectrumAndKeepTheirCap) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    CppSQLite3DB db;
+    openCache(a, db);
+    const std::vector<std::pair<std::string, uint64_t>> ids = mzIdsOf(db);
+    ASSERT_GE(ids.size(), 8u);
+    std::vector<std::string> alone;
+    for (const auto& id : ids)
+        alone.push_back(modelOf(*openImpl(a), id.first, id.second));
+    std::vector<std::size_t> order(ids.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = (i * 5 + 3) % order.size();
+    ASSERT_EQ(order.size(), std::set<std::size_t>(order.begin(), order.end()).size());
+    for (const io::SpectrumRowBounds& bounds : kRowBoundCases) {
+        const RowBounds set(bounds);
+        const auto v = openImpl(a);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (const std::size_t i : order) {
+                EXPECT_EQ(alone[i], modelOf(*v, ids[i].first, ids[i].second)) << bounds.kept << "/" << bounds.window;
+                EXPECT_LE(v->keptRowsOf(ids[i].first), bounds.kept);
+            }
+            std::reverse(order.begin(), order.end());
+        }
+    }
+}
+
+TEST_F(VanteqFacade, DamagedSpectrumRowsFailOnlyTheirOwnReadsWithTheirTextsWhateverTheRowsLoadedInBulk) {
+    FixtureAnalysis a;
+    writeZLibFixture(a);
+    CppSQLite3DB db;
+    openCache(a, db);
+    const std::vector<std::pair<std::string, uint64_t>> ids = mzIdsOf(db);
+    std::vector<std::string> intact;
+    for (const auto& id : ids)
+        intact.push_back(modelOf(*openImpl(a), id.first, id.second));
+    const SpectrumIds one = idsOf(db, 1), two = idsOf(db, 2), three = idsOf(db, 3), four = idsOf(db, 4),
+                      five = idsOf(db, 5);
+    ASSERT_NE(0u, five.profileMz);
+    ASSERT_NE(0u, three.lineMz);
+    // Spectrum 1 has no calibration, spectrum 2 a calibration id that is no number,
+    // spectra 4 and 5 share spectrum 4's profile m/z id (the lower spectrum id answers,
+    // and its calibration row is gone), the profile m/z ids of spectra 3 and 5 are in no
+    // row, and spectrum 3's blob reads as no model.
+    const int64_t third = db.queryScalarInt("SELECT TransformatorId FROM Spectra WHERE Id = 3", 0);
+    const int64_t fourth = db.queryScalarInt("SELECT TransformatorId FROM Spectra WHERE Id = 4", 0);
+    ASSERT_NE(third, fourth);
+    ASSERT_NE(fourth, db.queryScalarInt("SELECT TransformatorId FROM Spectra WHERE Id = 5", 0));
+    db.executeUpdate(("DELETE FROM Transformators WHERE Id = " + std::to_string(fourth)).c_str());
+    db.executeUpdate(("UPDATE Transformators SET Blob = x'0100000000000000' WHERE Id = " + std::to_string(third)).c_str());
+    db.executeUpdate("UPDATE Spectra SET TransformatorId = NULL WHERE Id = 1");
+    db.executeUpdate("UPDATE Spectra SET TransformatorId = 'two' WHERE Id = 2");
+    db.executeUpdate(("UPDATE Spectra SET ProfileMzId = " + std::to_string(four.profileMz) + " WHERE Id = 5").c_str());
+    db.executeUpdate("UPDATE Spectra SET ProfileMzId = NULL WHERE Id = 3");
+    const std::string notANumber = errorOf([] { boost::lexical_cast<int64_t>("two"); });
+    const auto failed = [](const std::string& column, uint64_t value) {
+        return "getTransformatorForSpectrum( " + column + " = " + std::to_string(value) + " ) failed";
+    };
+    std::vector<std::string> expected = intact;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const uint64_t value = ids[i].second;
+        if (value == one.profileMz || value == one.lineMz)
+            expected[i] = failed(ids[i].first, value) + ": the spectrum has no calibration (TransformatorId is NULL)";
+        if (value == two.profileMz || value == two.lineMz)
+            expected[i] = notANumber;
+        if (value == three.profileMz || value == five.profileMz)
+            expected[i] = failed(ids[i].first, value);
+        if (value == four.profileMz || value == four.lineMz)
+            expected[i] = "Couldn't get transformator blob.";
+        if (value == three.lineMz)
+            expected[i] = failed(ids[i].first, value) + ": calibration " + std::to_string(third) + " of spectrum 3" +
+                          " yields no transformator (its model is not supported)";
+    }
+    for (const io::SpectrumRowBounds& bounds : kRowBoundCases) {
+        const RowBounds set(bounds);
+        const auto v = openImpl(a);
+        for (int pass = 0; pass < 2; ++pass)
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                EXPECT_EQ(expected[i], modelOf(*v, ids[i].first, ids[i].second))
+                    << ids[i].first << " " << i << " " << bounds.kept << "/" << bounds.window;
+    }
 }
 
 TEST_F(VanteqFacade, CompressorTextOfTheCacheDecidesWhetherAnAnalysisOpens) {
