@@ -22,8 +22,9 @@ namespace mivo { namespace calibration { namespace Functors {
 // few microseconds; waking threads that have gone to sleep costs tens; making or
 // ending threads for a team of another size costs up to milliseconds, so the size
 // changes seldom. A team that lost against one thread is followed by teams of that
-// kind only as trials, one at a time in the process, each once fifty times the last
-// loss has passed, so that a machine whose cores are all taken costs a fiftieth at most.
+// kind only as trials, one at a time in the process, each once the process's batches
+// have taken fifty times the last loss (five times after a first loss), so that a
+// machine whose cores are all taken costs its batches a fiftieth at most.
 class BatchTeam {
 public:
     BatchTeam(std::int64_t n, int maxThreads);
