@@ -2,6 +2,7 @@
 // back to the interface the caller holds.
 #pragma once
 
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/ICloneable.h"
 
 #include <boost/pointer_cast.hpp>
@@ -33,7 +34,7 @@ boost::shared_ptr<T> Clone(const boost::shared_ptr<T>& source) {
     if (!keepAlive)
         return boost::shared_ptr<T>();
     const boost::shared_ptr<ICloneable> copy = keepAlive->Clone();
-    boost::shared_ptr<T> result = boost::dynamic_pointer_cast<T>(copy);
+    boost::shared_ptr<T> result = interfacePointerCast<T>(copy);
     if (!result || !detail::sameClass(*copy, *keepAlive))
         throw std::runtime_error("Error while cloning an object. It is not of type ICloneable. This means "
                                  "there's an error in an object's Clone() implementation.");

@@ -58,6 +58,7 @@
 // raise the missing-constants error.
 #pragma once
 
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/Clone.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
 #include "calibration-core/constants/ICalibrationConstantsPhysical.h"
@@ -281,9 +282,9 @@ public:
     // twice; the reader takes the first copy.
     void SerializeDataToString(std::string& text) const override {
         const ICalibrationSerializationConstants* physical =
-            dynamic_cast<const ICalibrationSerializationConstants*>(m_physical.get());
+            interfaceCast<const ICalibrationSerializationConstants>(m_physical.get());
         const ICalibrationSerializationConstants* functional =
-            dynamic_cast<const ICalibrationSerializationConstants*>(m_functional.get());
+            interfaceCast<const ICalibrationSerializationConstants>(m_functional.get());
         if (!physical || !functional)
             throwMissingConstants("SerializeDataToString", "functional and physical constants with a text form");
         std::string block = this->GetSerializationPrefix() + " ";
@@ -300,9 +301,9 @@ protected:
     std::string dump(const char* closing) const {
         std::ostringstream os;
         os << Model::ClassName() << "[ " << this->GetSerializationPrefix() << "\n";
-        if (dynamic_cast<const typename Model::FunctionalConstantsInterface*>(m_functional.get()))
+        if (interfaceCast<const typename Model::FunctionalConstantsInterface>(m_functional.get()))
             os << m_functional->ToString();
-        if (dynamic_cast<const typename Model::PhysicalConstantsInterface*>(m_physical.get()))
+        if (interfaceCast<const typename Model::PhysicalConstantsInterface>(m_physical.get()))
             os << m_physical->ToString();
         if (m_modeInfo)
             os << m_modeInfo->ToString();

@@ -4,6 +4,7 @@
 
 #include "calibration-core/Clone.h"
 #include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/transformation/ICalibrationTransformatorHPC.h"
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
@@ -29,7 +30,7 @@ ICalibrationTransformatorPtr cloneOf(const ICalibrationTransformatorConstPtr& tr
 }
 
 boost::shared_ptr<TemperatureCompensated> compensatedConstants(const ICalibrationTransformator& transformator) {
-    return boost::dynamic_pointer_cast<TemperatureCompensated>(transformator.GetFunctionalConstants());
+    return interfacePointerCast<TemperatureCompensated>(transformator.GetFunctionalConstants());
 }
 
 } // namespace
@@ -83,13 +84,13 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
                                                             const TemperatureCompensationInfo& info) {
     if (compensatedConstants(*transformator))
         MIVO_THROW(std::runtime_error("Already contains temp-comp info."));
-    const auto hpc = boost::dynamic_pointer_cast<const ICalibrationTransformatorHPC>(transformator);
+    const auto hpc = interfacePointerCast<const ICalibrationTransformatorHPC>(transformator);
     const ICalibrationTransformatorConstPtr base = hpc ? hpc->GetDecoratedTransformator() : transformator;
     ICalibrationTransformatorPtr result;
     switch (base->GetCalibrationStrategy()) {
     case CalibrationStrategy::TOF: {
         const auto tof1 =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(base->GetFunctionalConstants());
+            interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(base->GetFunctionalConstants());
         if (!tof1)
             MIVO_THROW(std::runtime_error("Non-supported strategy."));
         const auto constants = createConstantsFunctionalTOF1TemperatureCompensation(
@@ -98,7 +99,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
             const auto copy =
                 Clone<ICalibrationTransformatorHPC>(boost::const_pointer_cast<ICalibrationTransformatorHPC>(hpc));
             copy->GetDecoratedTransformator()->SetFunctionalConstants(constants);
-            return boost::dynamic_pointer_cast<ICalibrationTransformator>(copy);
+            return interfacePointerCast<ICalibrationTransformator>(copy);
         }
         result = sharedFactory->createTransformator(constants, base->GetPhysicalConstants());
         break;
@@ -107,7 +108,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
         if (hpc)
             MIVO_THROW(std::runtime_error("TOF2+HPC not supported."));
         const auto tof2 =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(base->GetFunctionalConstants());
+            interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(base->GetFunctionalConstants());
         if (!tof2)
             MIVO_THROW(std::runtime_error("Non-supported strategy."));
         const auto constants = createConstantsFunctionalTOF2TemperatureCompensation(

@@ -3,6 +3,7 @@
 #include "calibration-core/constants/tof2/CalibrationConstantsFunctionalTOF2TemperatureCompensation.h"
 
 #include "calibration-core/CalibrationStrategy.h"
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/constants/tof/ICalibrationConstantsFunctionalTOF1.h"
 #include "diagnostics/ThrowHelpers.h"
 
@@ -50,7 +51,7 @@ int CalibrationConstantsFunctionalTOF2TemperatureCompensation::GetCalibrationStr
 bool CalibrationConstantsFunctionalTOF2TemperatureCompensation::IsEqual(
     ICalibrationConstantsFunctionalPtr other) const {
     const boost::shared_ptr<CalibrationConstantsFunctionalTOF2TemperatureCompensation> compensated =
-        boost::dynamic_pointer_cast<CalibrationConstantsFunctionalTOF2TemperatureCompensation>(other);
+        interfacePointerCast<CalibrationConstantsFunctionalTOF2TemperatureCompensation>(other);
     if (!compensated)
         return false;
     return CalibrationConstantsFunctionalTOF2::IsEqual(other) &&
@@ -63,15 +64,15 @@ void CalibrationConstantsFunctionalTOF2TemperatureCompensation::AdaptToReference
     std::vector<double> referenceTemperatures, std::vector<double> temperatureFactors) {
     ReferenceCoefficients reference{};
     const ICalibrationConstantsFunctionalComputationCubicPtr tof2 =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(referenceConstants)
-            ? boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationCubic>(referenceConstants)
+        interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(referenceConstants)
+            ? interfacePointerCast<ICalibrationConstantsFunctionalComputationCubic>(referenceConstants)
             : ICalibrationConstantsFunctionalComputationCubicPtr();
     const ICalibrationConstantsFunctionalComputationShiftPtr shift =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationShift>(referenceConstants);
+        interfacePointerCast<ICalibrationConstantsFunctionalComputationShift>(referenceConstants);
     // Asked only of a reference that is no TOF2 one: casts across these classes cost.
     const ICalibrationConstantsFunctionalComputationQuadraticPtr tof1 =
-        !(tof2 && shift) && boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(referenceConstants)
-            ? boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationQuadratic>(referenceConstants)
+        !(tof2 && shift) && interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(referenceConstants)
+            ? interfacePointerCast<ICalibrationConstantsFunctionalComputationQuadratic>(referenceConstants)
             : ICalibrationConstantsFunctionalComputationQuadraticPtr();
     if (tof2 && shift) {
         reference = {tof2->GetC0(), tof2->GetC1(), tof2->GetC2(), tof2->GetC3(), shift->GetDm()};

@@ -2,6 +2,7 @@
 // a family by the coefficients; the construction itself is createModel's.
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/constants/CalibrationConstantsMakers.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalComputation.h"
 #include "calibration-core/transformation/CalibrationObjectMakers.h"
@@ -20,7 +21,7 @@ namespace {
 
 template <class Interface, class Pointer>
 bool is(const Pointer& pointer) {
-    return static_cast<bool>(boost::dynamic_pointer_cast<Interface>(pointer));
+    return static_cast<bool>(interfacePointerCast<Interface>(pointer));
 }
 
 // Exact comparisons: -0.0 counts as zero, NaN does not.
@@ -70,13 +71,13 @@ CalibrationTransformatorFactory::createTransformator(const ICalibrationConstants
     // Each family's constants are cast once on this path: casts across the constants'
     // classes cost more than the rest of choosing a model.
     if (const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(functional)) {
+            interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(functional)) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
         return createModel(tof2Model(*tof2), functional, physical);
     }
     if (const ICalibrationConstantsFunctionalTOF1Ptr tof1 =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(functional)) {
+            interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(functional)) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
         return createModel(tofModel(*tof1), functional, physical);
@@ -122,7 +123,7 @@ ICalibrationTransformatorPtr
 CalibrationTransformatorFactory::createTransformatorTof(const ICalibrationConstantsFunctionalPtr& functional,
                                                         const ICalibrationConstantsPhysicalPtr& physical) const {
     const ICalibrationConstantsFunctionalTOF1Ptr tof1 =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(functional);
+        interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(functional);
     if (!tof1)
         MIVO_THROW(std::invalid_argument("mivo::calibration::Transformation::CalibrationTransformatorFactory::"
                                          "createTransformatorTof: funcConsts is not of type "
@@ -154,7 +155,7 @@ ICalibrationTransformatorPtr
 CalibrationTransformatorFactory::createTransformatorTof2(const ICalibrationConstantsFunctionalPtr& functional,
                                                          const ICalibrationConstantsPhysicalPtr& physical) const {
     const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(functional);
+        interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(functional);
     if (!tof2)
         MIVO_THROW(std::invalid_argument("mivo::calibration::Transformation::CalibrationTransformatorFactory::"
                                          "createTransformatorTof2: funcConsts is not of type "
@@ -173,7 +174,7 @@ CalibrationTransformatorFactory::createTransformatorTrap(const ICalibrationConst
                                          "ICalibrationConstantsFunctionalVindrel"));
     if (!is<ICalibrationConstantsPhysicalVindrel>(physical))
         typesDiffer();
-    const auto quadratic = boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationQuadratic>(functional);
+    const auto quadratic = interfacePointerCast<ICalibrationConstantsFunctionalComputationQuadratic>(functional);
     if (!quadratic)
         MIVO_THROW(std::invalid_argument("mivo::calibration::Transformation::CalibrationTransformatorFactory::"
                                          "createTransformatorTrap: funcConsts is not of type "

@@ -1,6 +1,7 @@
 // The physical-constants update of the linear raw-index policy.
 #include "calibration-core/transformation/policies/RawIndexPolicies.h"
 
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/constants/ICalibrationConstantsPhysicalLinear.h"
 #include "diagnostics/ThrowHelpers.h"
 
@@ -12,7 +13,7 @@ namespace mivo { namespace calibration { namespace Transformation {
 
 void RILinear::UpdatePhysicalConstants(const ICalibrationConstantsPhysicalPtr& physical) {
     const ICalibrationConstantsPhysicalLinearPtr linear =
-        boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalLinear>(physical);
+        interfacePointerCast<ICalibrationConstantsPhysicalLinear>(physical);
     if (!linear)
         MIVO_THROW(std::invalid_argument(
             "mivo::calibration::Transformation::RILinear::UpdatePhysicalConstants(const "

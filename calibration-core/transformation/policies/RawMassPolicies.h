@@ -15,6 +15,7 @@
 // the sink. The one-argument forms are the sink forms with ThrowFailures.
 #pragma once
 
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/transformation/policies/FailureSinks.h"
 
 #include "calibration-core/constants/ICalibrationConstantsFunctional.h"
@@ -51,7 +52,7 @@ struct RMLinear {
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
         const ICalibrationConstantsFunctionalComputationLinearPtr linear =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationLinear>(functional);
+            interfacePointerCast<ICalibrationConstantsFunctionalComputationLinear>(functional);
         if (!linear)
             throwNotComputationLinear();
         c0 = linear->GetC0();

@@ -6,6 +6,7 @@
 // refused constants leave a policy as it was.
 #pragma once
 
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/transformation/policies/RawMassPolicies.h"
 
 namespace mivo { namespace calibration { namespace Transformation {
@@ -52,7 +53,7 @@ struct RMQuadratic<SquareRoot> {
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
         const ICalibrationConstantsFunctionalComputationQuadraticPtr quadratic =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationQuadratic>(functional);
+            interfacePointerCast<ICalibrationConstantsFunctionalComputationQuadratic>(functional);
         if (!quadratic)
             throwNotComputationQuadratic();
         c0 = quadratic->GetC0();
@@ -85,7 +86,7 @@ struct RMCubic<SquareRoot> : RMQuadratic<SquareRoot> {
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
         const ICalibrationConstantsFunctionalComputationCubicPtr cubic =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationCubic>(functional);
+            interfacePointerCast<ICalibrationConstantsFunctionalComputationCubic>(functional);
         if (!cubic)
             throwNotComputationCubic();
         RMQuadratic<SquareRoot>::UpdateFunctionalConstants(functional);
@@ -120,7 +121,7 @@ struct RMShift {
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
         const ICalibrationConstantsFunctionalComputationShiftPtr shift =
-            boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationShift>(functional);
+            interfacePointerCast<ICalibrationConstantsFunctionalComputationShift>(functional);
         if (!shift)
             throwNotComputationShift();
         const double dm = shift->GetDm();
