@@ -5,6 +5,7 @@
 
 #include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/Clone.h"
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/constants/ICalibrationConstantsFunctionalTemperatureCompensation.h"
 #include "calibration-core/legacycalibration/CalibrationBlocks.h"
 #include "calibration-core/transformation/CCORefCalibKeyImpl.h"
@@ -80,24 +81,24 @@ std::uint32_t extensionParameter(const ICalibrationTransformatorPtr& transformat
     if (strategy == CalibrationStrategy::TELM1 || strategy == CalibrationStrategy::TELM2)
         return 0;
     ICalibrationTransformatorPtr target = transformator;
-    if (boost::dynamic_pointer_cast<ICalibrationTransformatorIndexBoundsChecker>(transformator) ||
-        boost::dynamic_pointer_cast<ICalibrationTransformatorRawBoundsChecker>(transformator) ||
-        boost::dynamic_pointer_cast<ICalibrationTransformatorHPC>(transformator))
+    if (interfacePointerCast<ICalibrationTransformatorIndexBoundsChecker>(transformator) ||
+        interfacePointerCast<ICalibrationTransformatorRawBoundsChecker>(transformator) ||
+        interfacePointerCast<ICalibrationTransformatorHPC>(transformator))
         target =
-            boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(transformator)->GetDecoratedTransformator();
-    if (const auto decorator = boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(target))
+            interfacePointerCast<ICalibrationTransformatorDecorator>(transformator)->GetDecoratedTransformator();
+    if (const auto decorator = interfacePointerCast<ICalibrationTransformatorDecorator>(target))
         return static_cast<std::uint32_t>(decorator->GetDecoratedCalibMode());
     const bool compensated =
-        static_cast<bool>(boost::dynamic_pointer_cast<TemperatureCompensated>(transformator->GetFunctionalConstants()));
+        static_cast<bool>(interfacePointerCast<TemperatureCompensated>(transformator->GetFunctionalConstants()));
     return compensated && transformator->GetMeasurementModeInfo() ? 0xFFFFFFFFu : 0u;
 }
 
 void applyExtensionParameter(const ICalibrationTransformatorPtr& transformator, std::uint32_t parameter) {
     ICalibrationTransformatorDecoratorPtr target;
-    if (const auto hpc = boost::dynamic_pointer_cast<ICalibrationTransformatorHPC>(transformator))
-        target = boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(hpc->GetDecoratedTransformator());
+    if (const auto hpc = interfacePointerCast<ICalibrationTransformatorHPC>(transformator))
+        target = interfacePointerCast<ICalibrationTransformatorDecorator>(hpc->GetDecoratedTransformator());
     else
-        target = boost::dynamic_pointer_cast<ICalibrationTransformatorDecorator>(transformator);
+        target = interfacePointerCast<ICalibrationTransformatorDecorator>(transformator);
     if (target)
         target->SetDecoratedCalibMode(static_cast<int>(parameter));
 }
@@ -133,7 +134,7 @@ void readExtension(CAL::CalibBlobReadAccess& access, const ICalibrationTransform
         Block block;
         CAL::ReadBlock(access, block);
         if (const auto constants =
-                boost::dynamic_pointer_cast<TemperatureCompensated>(transformator->GetFunctionalConstants())) {
+                interfacePointerCast<TemperatureCompensated>(transformator->GetFunctionalConstants())) {
             apply(block, *constants);
             transformator->SetFunctionalConstants(constants);
         }
@@ -161,13 +162,13 @@ void appendExtensionHead(std::vector<unsigned char>& out, int calibMode, std::ui
 }
 
 bool moreThanOneTemperature(const ICalibrationTransformatorPtr& transformator) {
-    const auto constants = boost::dynamic_pointer_cast<TemperatureCompensated>(transformator->GetFunctionalConstants());
+    const auto constants = interfacePointerCast<TemperatureCompensated>(transformator->GetFunctionalConstants());
     return constants && constants->GetTemperatures().size() > 1;
 }
 
 boost::shared_ptr<ICalibrationSerializationTransformators>
 serializationFace(const ICalibrationTransformatorPtr& transformator) {
-    return boost::dynamic_pointer_cast<ICalibrationSerializationTransformators>(transformator);
+    return interfacePointerCast<ICalibrationSerializationTransformators>(transformator);
 }
 
 } // namespace
@@ -348,7 +349,7 @@ CalibrationTransformatorFactorySerialization::CreateRefCalibKey(const std::vecto
     if (!transformator)
         return nullptr;
     const IMeasurementModeInfoPtr mode = transformator->GetMeasurementModeInfo();
-    const auto key = boost::dynamic_pointer_cast<wyrlegacy::IRefCalibKey>(mode);
+    const auto key = interfacePointerCast<wyrlegacy::IRefCalibKey>(mode);
     if (!key)
         return nullptr;
     return new CCORefCalibKeyImpl(*key);

@@ -7,6 +7,7 @@
 #include "io/calibration-access/CalibrationReaderSqliteImpl.h"
 
 #include "calibration-core/Clone.h"
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/transformation/MeasurementModeInfo.h"
 #include "calibration-core/transformation/temperature_compensation.h"
 #include "diagnostics/ThrowHelpers.h"
@@ -98,7 +99,7 @@ mc::TemperatureCompensationInfo temperatureInfo(const std::vector<double>& tempe
 
 mc::ICalibrationConstantsFunctionalTemperatureCompensationPtr compensatedConstantsOf(
     const mc::ICalibrationTransformator& trafo) {
-    return boost::dynamic_pointer_cast<mc::ICalibrationConstantsFunctionalTemperatureCompensation>(
+    return mc::interfacePointerCast<mc::ICalibrationConstantsFunctionalTemperatureCompensation>(
         trafo.GetFunctionalConstants());
 }
 

@@ -4,6 +4,7 @@
 
 #include "calibration-core/CalibrationStrategy.h"
 #include "calibration-core/Clone.h"
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/constants/tof/CalibrationConstantsFunctionalTOF1.h"
 #include "diagnostics/ThrowHelpers.h"
 #include "logger/LogRecord.h"
@@ -61,7 +62,7 @@ int CalibrationConstantsFunctionalTOF1TemperatureCompensation::GetCalibrationStr
 bool CalibrationConstantsFunctionalTOF1TemperatureCompensation::IsEqual(
     ICalibrationConstantsFunctionalPtr other) const {
     const ICalibrationConstantsFunctionalTemperatureCompensationPtr compensated =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTemperatureCompensation>(other);
+        interfacePointerCast<ICalibrationConstantsFunctionalTemperatureCompensation>(other);
     if (!compensated)
         return false;
     if (!m_tof1->IsEqual(other) || GetCompensationMode() != compensated->GetCompensationMode())
@@ -73,8 +74,8 @@ void CalibrationConstantsFunctionalTOF1TemperatureCompensation::AdaptToReference
     ICalibrationConstantsFunctionalTemperatureCompensationPtr referenceConstants,
     std::vector<double> referenceTemperatures, std::vector<double> temperatureFactors) {
     const ICalibrationConstantsFunctionalComputationQuadraticPtr reference =
-        boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF1>(referenceConstants)
-            ? boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalComputationQuadratic>(referenceConstants)
+        interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(referenceConstants)
+            ? interfacePointerCast<ICalibrationConstantsFunctionalComputationQuadratic>(referenceConstants)
             : ICalibrationConstantsFunctionalComputationQuadraticPtr();
     if (!reference)
         MIVO_THROW(std::invalid_argument("mivo::calibration::Transformation::"
@@ -97,14 +98,14 @@ void CalibrationConstantsFunctionalTOF1TemperatureCompensation::AdaptToReference
 }
 
 void CalibrationConstantsFunctionalTOF1TemperatureCompensation::Serialize(std::string& out) const {
-    boost::dynamic_pointer_cast<ICalibrationSerializationConstants>(m_tof1)->Serialize(out);
+    interfacePointerCast<ICalibrationSerializationConstants>(m_tof1)->Serialize(out);
     appendCompensationText(out, *this);
 }
 
 std::string CalibrationConstantsFunctionalTOF1TemperatureCompensation::Deserialize(std::string text) {
     // Read into a copy first, so that a damaged tail leaves this object as it was.
     const ICalibrationConstantsFunctionalTOF1Ptr tof1 = calibration::Clone<ICalibrationConstantsFunctionalTOF1>(m_tof1);
-    const std::string rest = boost::dynamic_pointer_cast<ICalibrationDeserializationConstants>(tof1)->Deserialize(text);
+    const std::string rest = interfacePointerCast<ICalibrationDeserializationConstants>(tof1)->Deserialize(text);
     const CompensationText read =
         readCompensationText(rest, "CalibrationConstantsFunctionalTOF1TemperatureCompensation::Deserialize");
     m_tof1 = tof1;

@@ -2,6 +2,7 @@
 // each model or decorator the factory can choose is constructed here.
 #include "calibration-core/transformation/factory/CalibrationTransformatorFactory.h"
 
+#include "calibration-core/InterfaceCast.h"
 #include "calibration-core/transformation/CalibrationObjectMakers.h"
 #include "calibration-core/transformation/ftms/CalibrationTransformatorFTMS.h"
 #include "calibration-core/transformation/hpc/CalibrationTransformatorHPC.h"
@@ -28,8 +29,8 @@ namespace {
 template <class Model>
 ICalibrationTransformatorPtr tof2Model(const ICalibrationConstantsFunctionalPtr& functional,
                                        const ICalibrationConstantsPhysicalPtr& physical) {
-    return boost::make_shared<Model>(boost::dynamic_pointer_cast<ICalibrationConstantsFunctionalTOF2>(functional),
-                                     boost::dynamic_pointer_cast<ICalibrationConstantsPhysicalTOF>(physical));
+    return boost::make_shared<Model>(interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(functional),
+                                     interfacePointerCast<ICalibrationConstantsPhysicalTOF>(physical));
 }
 
 } // namespace
@@ -68,9 +69,9 @@ CalibrationTransformatorFactory::createDecorator(TransformatorDecorator decorato
                                                  const ICalibrationPolynomialPtr& polynomial) const {
     if (decorator == TransformatorDecorator::HPC)
         return boost::make_shared<CalibrationTransformatorHPC>(
-            transformator, boost::dynamic_pointer_cast<ICalibrationPolynomialHPC>(polynomial));
+            transformator, interfacePointerCast<ICalibrationPolynomialHPC>(polynomial));
     return calibration::createTransformatorPSD(transformator,
-                                               boost::dynamic_pointer_cast<ICalibrationPolynomialPSD>(polynomial));
+                                               interfacePointerCast<ICalibrationPolynomialPSD>(polynomial));
 }
 
 }}} // namespace mivo::calibration::Transformation
