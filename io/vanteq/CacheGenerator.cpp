@@ -1121,7 +1121,9 @@ CacheGenerator::~CacheGenerator() = default;
 
 boost::shared_ptr<mivo::calibration::ICalibrationTransformator>
 deserializeTransformatorBlob(const std::vector<unsigned char>& blob) {
-    const auto serialization =
+    // One per thread: making a serializer makes its factory, which costs about as much as
+    // reading a small blob, and reading one changes neither.
+    thread_local const auto serialization =
         boost::make_shared<mivo::calibration::Transformation::CalibrationTransformatorFactorySerialization>();
     return serialization->DeserializeFromBlob(blob);
 }
