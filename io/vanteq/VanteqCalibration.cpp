@@ -157,7 +157,7 @@ TransformatorPtr VanteqImpl::getRawTransformator(uint64_t transformatorId) {
     return blobReader(blob);
 }
 
-bool VanteqImpl::blobAhead(int64_t transformatorId, std::vector<unsigned char>& blob) {
+const std::vector<unsigned char>* VanteqImpl::blobAhead(int64_t transformatorId) {
     BlobsAhead& ahead = blobsAhead;
     const bool covered = ahead.loaded && ahead.first <= transformatorId && transformatorId <= ahead.last;
     // Only where reads go on in id order: a read-ahead for a random id would cost more
@@ -166,7 +166,7 @@ bool VanteqImpl::blobAhead(int64_t transformatorId, std::vector<unsigned char>& 
                                         static_cast<uint64_t>(transformatorId) - static_cast<uint64_t>(ahead.last) <=
                                             rowBounds.window);
     if (!covered && (ahead.failed || !next))
-        return false;
+        return nullptr;
     if (!covered) {
         ahead.loaded = false;
         ahead.ids.clear();
@@ -203,14 +203,13 @@ bool VanteqImpl::blobAhead(int64_t transformatorId, std::vector<unsigned char>& 
             ahead.ids.clear();
             ahead.blobs.clear();
             ahead.failed = true;
-            return false;
+            return nullptr;
         }
     }
     const auto it = std::lower_bound(ahead.ids.begin(), ahead.ids.end(), transformatorId);
     if (it == ahead.ids.end() || *it != transformatorId)
-        return false;
-    blob = ahead.blobs[static_cast<std::size_t>(it - ahead.ids.begin())];
-    return true;
+        return nullptr;
+    return &ahead.blobs[static_cast<std::size_t>(it - ahead.ids.begin())];
 }
 
 namespace {
@@ -349,10 +348,9 @@ VanteqImpl::SpectrumRow VanteqImpl::lookUpSpectrum(const std::string& column, ui
 TransformatorPtr VanteqImpl::rawTransformatorOf(const SpectrumRow& row, const std::string& column, uint64_t value) {
     if (const TransformatorPtr* known = rawTransformators.find(row.transformatorId))
         return *known;
-    std::vector<unsigned char> blob;
-    const TransformatorPtr trafo = blobAhead(row.transformatorId, blob)
-                                       ? blobReader(blob)
-                                       : getRawTransformator(static_cast<uint64_t>(row.transformatorId));
+    const std::vector<unsigned char>* const ahead = blobAhead(row.transformatorId);
+    const TransformatorPtr trafo =
+        ahead ? blobReader(*ahead) : getRawTransformator(static_cast<uint64_t>(row.transformatorId));
     // Not kept: the next read deserializes again and fails with the same text.
     if (!trafo)
         MIVO_THROW(std::runtime_error(failedLookUp(column, value) + ": calibration " +

@@ -163,8 +163,9 @@ private:
 
     void initCalibrationReader();
     // The blob of the id from a read-ahead, loading one where the id is the first asked
-    // or follows the last one; false leaves the id to the single query.
-    bool blobAhead(int64_t transformatorId, std::vector<unsigned char>& blob);
+    // or follows the last one; null leaves the id to the single query. Valid until the
+    // next call.
+    const std::vector<unsigned char>* blobAhead(int64_t transformatorId);
     SpectrumRow lookUpSpectrum(const std::string& column, uint64_t value);
     // Puts the rows of a bulk pass over the column into the lookup's rows.
     void loadSpectrumRows(ColumnLookup& lookup, const std::string& column, uint64_t value);
