@@ -55,11 +55,8 @@ CalibrationTemperatureCompensator::Compensate(const ICalibrationTransformatorCon
     const ICalibrationConstantsPhysicalPtr measuredPhysical = measured->GetPhysicalConstants();
     const ICalibrationTransformatorPtr result = CloneTransformator(m_reference);
     result->SetPhysicalConstants(measuredPhysical);
-    const auto constants = compensatedConstants(*result);
-    constants->SetTemperatures(measuredTemperatures);
-    constants->AdaptToReference(referenceConstants, m_temperatures, m_factors);
-    result->SetFunctionalConstants(constants);
-    result->SetMeasurementModeInfo(IMeasurementModeInfoPtr());
+    compensateCopy(*result, compensatedConstants(*result), measuredTemperatures, referenceConstants, m_temperatures,
+                   m_factors);
     return result;
 }
 
@@ -79,6 +76,17 @@ void CalibrationTemperatureCompensator::SetReference(const ICalibrationTransform
 }
 
 } // namespace TemperatureCompensation
+
+void compensateCopy(ICalibrationTransformator& copy,
+                    const ICalibrationConstantsFunctionalTemperatureCompensationPtr& copyConstants,
+                    const std::vector<double>& measuredTemperatures,
+                    const ICalibrationConstantsFunctionalTemperatureCompensationPtr& referenceConstants,
+                    const std::vector<double>& referenceTemperatures, const std::vector<double>& factors) {
+    copyConstants->SetTemperatures(measuredTemperatures);
+    copyConstants->AdaptToReference(referenceConstants, referenceTemperatures, factors);
+    copy.SetFunctionalConstants(copyConstants);
+    copy.SetMeasurementModeInfo(IMeasurementModeInfoPtr());
+}
 
 ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTransformatorConstPtr& transformator,
                                                             const TemperatureCompensationInfo& info) {

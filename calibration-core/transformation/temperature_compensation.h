@@ -74,6 +74,16 @@ private:
 
 } // namespace TemperatureCompensation
 
+// The last step of a compensation, on a copy of the reference: its compensated
+// constants (taken from the copy) set to the measured temperatures and adapted to the
+// reference's constants, temperatures and correction factors, put back, and the mode
+// info cleared.
+void compensateCopy(ICalibrationTransformator& copy,
+                    const ICalibrationConstantsFunctionalTemperatureCompensationPtr& copyConstants,
+                    const std::vector<double>& measuredTemperatures,
+                    const ICalibrationConstantsFunctionalTemperatureCompensationPtr& referenceConstants,
+                    const std::vector<double>& referenceTemperatures, const std::vector<double>& factors);
+
 // A new transformator with temperature-compensated TOF1 or TOF2 constants from
 // info; the argument is not changed, and its index offset is carried over.
 ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTransformatorConstPtr& transformator,

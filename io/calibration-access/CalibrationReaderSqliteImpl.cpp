@@ -359,10 +359,8 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
     // The copy compensated against the reference under the spectrum's temperatures, on the
     // copy itself: the adaptation only reads the reference's coefficients, which the copy
     // shares, and a second copy would only carry the same constants.
-    constants->SetTemperatures({t1, t2});
-    constants->AdaptToReference(refConstantsCache_[negative ? 1 : 0], {info.T1, info.T2}, {info.dC1, info.dC2});
-    trafo->SetFunctionalConstants(constants);
-    trafo->SetMeasurementModeInfo(mc::IMeasurementModeInfoPtr());
+    mc::compensateCopy(*trafo, constants, {t1, t2}, refConstantsCache_[negative ? 1 : 0], {info.T1, info.T2},
+                       {info.dC1, info.dC2});
     return trafo;
 }
 
