@@ -36,6 +36,19 @@ public:
     virtual void SetFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) = 0;
     virtual ICalibrationConstantsPhysicalPtr GetPhysicalConstants() const = 0;
     virtual void SetPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) = 0;
+    // The functional constants only to be read: the stored object where the model never
+    // changes it in place (a change replaces it), else a deep copy like the getter's.
+    virtual boost::shared_ptr<const ICalibrationConstantsFunctional> ViewFunctionalConstants() const {
+        return GetFunctionalConstants();
+    }
+    // Setters that keep the object handed over instead of a copy, for a caller whose
+    // fresh copy nothing else holds or changes any more.
+    virtual void AdoptFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) {
+        SetFunctionalConstants(constants);
+    }
+    virtual void AdoptPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) {
+        SetPhysicalConstants(constants);
+    }
     virtual IMeasurementModeInfoPtr GetMeasurementModeInfo() const = 0;
     virtual void SetMeasurementModeInfo(const IMeasurementModeInfoPtr& modeInfo) = 0;
     virtual int GetCalibMode() const = 0;

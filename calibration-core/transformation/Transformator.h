@@ -56,6 +56,12 @@
 // without a copy through the protected members (m_functional, m_physical,
 // m_modeInfo, m_rawMass, m_rawIndex) or functional(op) / physical(op), which
 // raise the missing-constants error.
+//
+// Stored constants are not changed where they are (SetCalibMode, SetRawStart and
+// AssimilateIndexOffset replace them by changed copies), except by a constants hook
+// and the FTMS raw mode: models without a hook may therefore let their copies share
+// them (the SharedConstants constructor, which the time-of-flight models use) and
+// hand them out for reading (ViewFunctionalConstants).
 #pragma once
 
 #include "calibration-core/InterfaceCast.h"
@@ -80,6 +86,7 @@
 
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -109,29 +116,50 @@ public:
     ICalibrationConstantsFunctionalPtr GetFunctionalConstants() const override {
         return calibration::Clone(m_functional);
     }
+    // Only models without a constants hook keep their stored constants unchanged: the
+    // FTMS models' hook and raw mode adjust theirs where they are.
+    boost::shared_ptr<const ICalibrationConstantsFunctional> ViewFunctionalConstants() const override {
+        if (kSharesConstants)
+            return m_functional;
+        return calibration::Clone(m_functional);
+    }
     ICalibrationConstantsPhysicalPtr GetPhysicalConstants() const override { return calibration::Clone(m_physical); }
     IMeasurementModeInfoPtr GetMeasurementModeInfo() const override { return calibration::Clone(m_modeInfo); }
 
-    // The copy stays stored when the policy refuses it; the coefficients then
+    // The constants stay stored when the policy refuses them; the coefficients then
     // keep their previous values. The constants-setting hook gets the stored
-    // objects: the FTMS models' hook adjusts their own physical constants.
+    // objects: the FTMS models' hook adjusts their own physical constants. The
+    // setters store a copy, the adopting forms the object handed over; models that
+    // check constants first override the adopting forms, which the setters reach.
     void SetFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
         if (constants)
-            storeFunctional(calibration::Clone(constants));
+            AdoptFunctionalConstants(calibration::Clone(constants));
     }
     void SetPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
         if (constants)
-            storePhysical(calibration::Clone(constants));
+            AdoptPhysicalConstants(calibration::Clone(constants));
+    }
+    void AdoptFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
+        if (constants)
+            storeFunctional(constants);
+    }
+    void AdoptPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
+        if (constants)
+            storePhysical(constants);
     }
     void SetMeasurementModeInfo(const IMeasurementModeInfoPtr& modeInfo) override {
         m_modeInfo = modeInfo ? calibration::Clone(modeInfo) : IMeasurementModeInfoPtr();
     }
 
     int GetCalibMode() const override { return functional("GetCalibMode").GetCalibMode(); }
+    // Stored constants may be shared with copies of the model or handed out for reading
+    // (ViewFunctionalConstants): a change is made on a copy that then replaces them.
     void SetCalibMode(const int& calibMode) override {
         if (!m_functional)
             throwMissingConstants("SetCalibMode", "functional constants");
-        m_functional->SetCalibMode(calibMode);
+        const ICalibrationConstantsFunctionalPtr changed = calibration::Clone(m_functional);
+        changed->SetCalibMode(calibMode);
+        m_functional = changed;
     }
 
     // Same model class and equal constants; index offset and mode info do not count.
@@ -149,17 +177,25 @@ public:
     // Moves the index offset into the constants; the raw-mass coefficients stay.
     void AssimilateIndexOffset() override {
         const double offset = m_rawIndex.indexOffset;
-        if (m_physical)
-            m_physical->AssimilateIndexOffset(offset);
-        if (m_functional)
-            m_functional->AssimilateIndexOffset(offset);
+        if (m_physical) {
+            const ICalibrationConstantsPhysicalPtr changed = calibration::Clone(m_physical);
+            changed->AssimilateIndexOffset(offset);
+            m_physical = changed;
+        }
+        if (m_functional) {
+            const ICalibrationConstantsFunctionalPtr changed = calibration::Clone(m_functional);
+            changed->AssimilateIndexOffset(offset);
+            m_functional = changed;
+        }
         m_rawIndex.indexOffset = 0;
         m_rawIndex.UpdatePhysicalConstants(m_physical);
     }
     void SetRawStart(double raw, double rawLimit) override {
         if (!m_physical)
             throwMissingConstants("SetRawStart", "physical constants");
-        m_physical->SetRawStart(raw, rawLimit);
+        const ICalibrationConstantsPhysicalPtr changed = calibration::Clone(m_physical);
+        changed->SetRawStart(raw, rawLimit);
+        m_physical = changed;
         m_rawIndex.UpdatePhysicalConstants(m_physical);
     }
 
@@ -329,6 +365,16 @@ protected:
             storePhysical(physical);
         m_modeInfo = modeInfo;
         m_rawIndex.indexOffset = indexOffset;
+    }
+    // A copy that shares the source's constants and mode info, which neither changes
+    // where they are, and takes its coefficients over: for models whose constants
+    // hook does nothing, the hook then having nothing to repeat on the copy.
+    static constexpr bool kSharesConstants = std::is_same<ConstantsSetting, ConstantsSettingNoAction>::value;
+    struct SharedConstants {};
+    Transformator(const Transformator& other, SharedConstants)
+        : m_functional(other.m_functional), m_physical(other.m_physical), m_modeInfo(other.m_modeInfo),
+          m_rawMass(other.m_rawMass), m_rawIndex(other.m_rawIndex), m_constantsSetting(other.m_constantsSetting) {
+        static_assert(kSharesConstants, "a constants hook may change the stored constants, which copies must then not share");
     }
     Transformator(const Transformator&) = delete;
     Transformator& operator=(const Transformator&) = delete;

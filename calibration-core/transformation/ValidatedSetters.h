@@ -15,23 +15,23 @@ namespace mivo { namespace calibration { namespace Transformation {
 template <class Base>
 class ValidatedSetters : public Base {
 public:
-    void SetFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
+    void AdoptFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
         if (constants) {
             const ICalibrationConstantsFunctionalPtr trial = calibration::Clone(constants);
             this->m_constantsSetting(trial, calibration::Clone(this->m_physical));
             auto probe = this->m_rawMass;
             probe.UpdateFunctionalConstants(trial);
         }
-        Base::SetFunctionalConstants(constants);
+        Base::AdoptFunctionalConstants(constants);
     }
-    void SetPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
+    void AdoptPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
         if (constants) {
             const ICalibrationConstantsPhysicalPtr trial = calibration::Clone(constants);
             this->m_constantsSetting(calibration::Clone(this->m_functional), trial);
             auto probe = this->m_rawIndex;
             probe.UpdatePhysicalConstants(trial);
         }
-        Base::SetPhysicalConstants(constants);
+        Base::AdoptPhysicalConstants(constants);
     }
 
 protected:

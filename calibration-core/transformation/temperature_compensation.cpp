@@ -33,6 +33,11 @@ boost::shared_ptr<TemperatureCompensated> compensatedConstants(const ICalibratio
     return interfacePointerCast<TemperatureCompensated>(transformator.GetFunctionalConstants());
 }
 
+// The same only to be read, without a copy where the model allows.
+boost::shared_ptr<const TemperatureCompensated> viewCompensatedConstants(const ICalibrationTransformator& transformator) {
+    return interfacePointerCast<const TemperatureCompensated>(transformator.ViewFunctionalConstants());
+}
+
 } // namespace
 
 namespace TemperatureCompensation {
@@ -45,7 +50,7 @@ ICalibrationTransformatorPtr
 CalibrationTemperatureCompensator::Compensate(const ICalibrationTransformatorConstPtr& measured) const {
     if (!measured || !m_reference)
         return ICalibrationTransformatorPtr();
-    const auto measuredConstants = compensatedConstants(*measured);
+    const auto measuredConstants = viewCompensatedConstants(*measured);
     // A reference set through SetReferenceTransformator may lack compensated
     // constants; like an uncompensated measurement it gets the plain copy.
     const auto referenceConstants = m_referenceConstants ? m_referenceConstants : compensatedConstants(*m_reference);
@@ -54,7 +59,7 @@ CalibrationTemperatureCompensator::Compensate(const ICalibrationTransformatorCon
     const std::vector<double> measuredTemperatures = measuredConstants->GetTemperatures();
     const ICalibrationConstantsPhysicalPtr measuredPhysical = measured->GetPhysicalConstants();
     const ICalibrationTransformatorPtr result = CloneTransformator(m_reference);
-    result->SetPhysicalConstants(measuredPhysical);
+    result->AdoptPhysicalConstants(measuredPhysical);
     compensateCopy(*result, compensatedConstants(*result), measuredTemperatures, referenceConstants, m_temperatures,
                    m_factors);
     return result;
@@ -84,13 +89,13 @@ void compensateCopy(ICalibrationTransformator& copy,
                     const std::vector<double>& referenceTemperatures, const std::vector<double>& factors) {
     copyConstants->SetTemperatures(measuredTemperatures);
     copyConstants->AdaptToReference(referenceConstants, referenceTemperatures, factors);
-    copy.SetFunctionalConstants(copyConstants);
+    copy.AdoptFunctionalConstants(copyConstants);
     copy.SetMeasurementModeInfo(IMeasurementModeInfoPtr());
 }
 
 ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTransformatorConstPtr& transformator,
                                                             const TemperatureCompensationInfo& info) {
-    if (compensatedConstants(*transformator))
+    if (viewCompensatedConstants(*transformator))
         MIVO_THROW(std::runtime_error("Already contains temp-comp info."));
     const auto hpc = interfacePointerCast<const ICalibrationTransformatorHPC>(transformator);
     const ICalibrationTransformatorConstPtr base = hpc ? hpc->GetDecoratedTransformator() : transformator;
@@ -133,7 +138,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
 
 TemperatureCompensationInfo getTemperatureCompensationInfo(const ICalibrationTransformator& transformator) {
     TemperatureCompensationInfo info;
-    const auto constants = compensatedConstants(transformator);
+    const auto constants = viewCompensatedConstants(transformator);
     if (!constants)
         return info;
     const auto mode = TemperatureCompensated::compensationModeFromInt(constants->GetCompensationMode());

@@ -75,9 +75,10 @@ private:
 } // namespace TemperatureCompensation
 
 // The last step of a compensation, on a copy of the reference: its compensated
-// constants (taken from the copy) set to the measured temperatures and adapted to the
-// reference's constants, temperatures and correction factors, put back, and the mode
-// info cleared.
+// constants (a fresh copy taken from it) set to the measured temperatures and adapted
+// to the reference's constants, temperatures and correction factors, handed back to
+// it, which keeps that very object (the caller changes it no more), and the mode info
+// cleared.
 void compensateCopy(ICalibrationTransformator& copy,
                     const ICalibrationConstantsFunctionalTemperatureCompensationPtr& copyConstants,
                     const std::vector<double>& measuredTemperatures,

@@ -350,7 +350,7 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
             constants->SetTemperatures({t1, t2});
             constants->SetCompensationMode(
                 mc::ICalibrationConstantsFunctionalTemperatureCompensation::COMPENSATED_SEVERAL_SENSORS);
-            trafo->SetFunctionalConstants(constants);
+            trafo->AdoptFunctionalConstants(constants);
         }
         return trafo;
     }

@@ -90,6 +90,16 @@ TEST(FTMSTransformatorTest, RawModeFollowsTheAxisOnlyAtTheNextPhysicalConstants)
     EXPECT_DOUBLE_EQ(t->IndexToRaw(0), 400000);
 }
 
+// The raw mode changes the stored constants in place, so a view of them is a copy.
+TEST(FTMSTransformatorTest, AConstantsViewIsACopyThatALaterRawModeDoesNotReach) {
+    const FTMS04Ptr t = ftms04();
+    const auto view = boost::dynamic_pointer_cast<const ICalibrationConstantsFunctionalFTMS>(t->ViewFunctionalConstants());
+    ASSERT_TRUE(view);
+    EXPECT_NE(view.get(), t->ViewFunctionalConstants().get());
+    t->SetFtmsRawMode(1);
+    EXPECT_EQ(view->GetFtmsRawMode(), 0);
+}
+
 TEST(FTMSTransformatorTest, AssimilatedIndexOffsetKeepsEveryRawValue) {
     const FTMS04Ptr t = ftms04(2, 1e6, 0, 1);
     t->SetIndexOffset(2.5);

@@ -1,6 +1,7 @@
 // The first-generation time-of-flight models: conversions of both relations,
 // the quadratic's unreachable times, monotonic and usable ranges, blob type
-// ids, data part and dump, and setters that refuse constants.
+// ids, data part and dump, setters that refuse constants, and copies that share
+// their constants.
 #include "tests/calibration-core/TimeOfFlightFixtures.h"
 #include "tests/support/ErrorText.h"
 #include "tests/support/TemplateTestTransformator.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -203,6 +205,75 @@ TEST(TOFTransformatorTest, CloneIsAnEqualModelOfTheSameClassOnly) {
     EXPECT_EQ(copy->MassToRaw(7), quadratic->MassToRaw(7));
     EXPECT_FALSE(quadraticModel(1, 4, 0)->IsEqual(
         boost::make_shared<CalibrationTransformatorTOFLinear>(tof1(1, 4, 0), tofPhysical())));
+}
+
+// A copy shares the source's constants; whatever changes them on either side leaves
+// the other side's constants, coefficients and calib mode as they were.
+TEST(TOFTransformatorTest, ACopySharesConstantsThatAChangeOnEitherSideReplaces) {
+    struct Change {
+        const char* name;
+        std::function<void(ICalibrationTransformator&)> apply;
+    };
+    const Change changes[] = {
+        {"SetCalibMode", [](ICalibrationTransformator& t) { t.SetCalibMode(3); }},
+        {"AssimilateIndexOffset",
+         [](ICalibrationTransformator& t) {
+             t.SetIndexOffset(2.5);
+             t.AssimilateIndexOffset();
+         }},
+        {"SetRawStart", [](ICalibrationTransformator& t) { t.SetRawStart(40, 1e6); }},
+        {"SetFunctionalConstants", [](ICalibrationTransformator& t) { t.SetFunctionalConstants(tof1(2, 3, 0.5)); }},
+        {"AdoptFunctionalConstants",
+         [](ICalibrationTransformator& t) { t.AdoptFunctionalConstants(tof1(2, 3, 0.5)); }},
+        {"SetPhysicalConstants", [](ICalibrationTransformator& t) { t.SetPhysicalConstants(tofPhysical(7, 2)); }},
+        {"AdoptPhysicalConstants", [](ICalibrationTransformator& t) { t.AdoptPhysicalConstants(tofPhysical(7, 2)); }},
+    };
+    for (const Change& change : changes) {
+        for (const bool changeTheCopy : {true, false}) {
+            SCOPED_TRACE(std::string(change.name) + (changeTheCopy ? " on the copy" : " on the source"));
+            const ICalibrationTransformatorPtr source = quadraticModel(1, 4, 0.25);
+            const ICalibrationTransformatorPtr copy = CloneTransformator(source);
+            ICalibrationTransformator& changed = changeTheCopy ? *copy : *source;
+            const ICalibrationTransformator& other = changeTheCopy ? *source : *copy;
+            const ICalibrationConstantsFunctionalPtr functional = other.GetFunctionalConstants();
+            const ICalibrationConstantsPhysicalPtr physical = other.GetPhysicalConstants();
+            const auto view = other.ViewFunctionalConstants();
+            const double mass = other.IndexToMass(5), raw = other.IndexToRaw(5);
+            const int calibMode = other.GetCalibMode();
+
+            change.apply(changed);
+            EXPECT_FALSE(changed.GetFunctionalConstants()->IsEqual(functional) &&
+                         changed.GetPhysicalConstants()->IsEqual(physical));
+            EXPECT_TRUE(other.GetFunctionalConstants()->IsEqual(functional));
+            EXPECT_TRUE(other.GetPhysicalConstants()->IsEqual(physical));
+            EXPECT_TRUE(view->IsEqual(functional));
+            EXPECT_EQ(other.GetCalibMode(), calibMode);
+            EXPECT_EQ(other.IndexToMass(5), mass);
+            EXPECT_EQ(other.IndexToRaw(5), raw);
+        }
+    }
+}
+
+TEST(TOFTransformatorTest, AdoptedConstantsAreKeptAndTheViewIsTheStoredObject) {
+    const auto model = quadraticModel(0, 1, 0.1);
+    const auto view = model->ViewFunctionalConstants();
+    EXPECT_EQ(model->ViewFunctionalConstants().get(), view.get());
+    const ICalibrationConstantsFunctionalPtr fresh = tof1(2, 4, 0.5);
+    model->AdoptFunctionalConstants(fresh);
+    EXPECT_EQ(model->ViewFunctionalConstants().get(), fresh.get());
+    expectNear(model->MassToRaw(4), 8);
+    // A view taken before still holds the constants of then.
+    const auto before = boost::dynamic_pointer_cast<const ICalibrationConstantsFunctionalTOF1>(view);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->GetC0(), 0);
+    EXPECT_EQ(before->GetC2(), 0.1);
+
+    // Refused like a set: the adopted constants stay those of before.
+    EXPECT_THROW(
+        model->AdoptFunctionalConstants(boost::make_shared<Constants::CalibrationConstantsFunctionalLinear>(1.0, 2.0)),
+        std::invalid_argument);
+    EXPECT_EQ(model->ViewFunctionalConstants().get(), fresh.get());
+    expectNear(model->MassToRaw(4), 8);
 }
 
 } // namespace

@@ -29,6 +29,9 @@ public:
     ICalibrationConstantsFunctionalPtr GetFunctionalConstants() const override {
         return decorated().GetFunctionalConstants();
     }
+    boost::shared_ptr<const ICalibrationConstantsFunctional> ViewFunctionalConstants() const override {
+        return decorated().ViewFunctionalConstants();
+    }
     void SetFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
         decorated().SetFunctionalConstants(constants);
     }
@@ -37,6 +40,12 @@ public:
     }
     void SetPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
         decorated().SetPhysicalConstants(constants);
+    }
+    void AdoptFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
+        decorated().AdoptFunctionalConstants(constants);
+    }
+    void AdoptPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
+        decorated().AdoptPhysicalConstants(constants);
     }
     IMeasurementModeInfoPtr GetMeasurementModeInfo() const override { return decorated().GetMeasurementModeInfo(); }
     void SetMeasurementModeInfo(const IMeasurementModeInfoPtr& modeInfo) override {

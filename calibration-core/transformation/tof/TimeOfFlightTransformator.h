@@ -66,19 +66,19 @@ public:
 
     // Both refuse constants their policy cannot use before anything is stored,
     // so a refused call leaves constants and coefficients as they were.
-    void SetFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
+    void AdoptFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
         if (constants) {
             RM probe(this->m_rawMass);
             probe.UpdateFunctionalConstants(constants);
         }
-        Base::SetFunctionalConstants(constants);
+        Base::AdoptFunctionalConstants(constants);
     }
-    void SetPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
+    void AdoptPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
         if (constants) {
             RILinear probe(this->m_rawIndex);
             probe.UpdatePhysicalConstants(constants);
         }
-        Base::SetPhysicalConstants(constants);
+        Base::AdoptPhysicalConstants(constants);
     }
 
     // The second argument takes no part in the time-of-flight ranges.
@@ -99,12 +99,11 @@ protected:
     TimeOfFlightTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                               const ICalibrationConstantsPhysicalPtr& physical, std::int64_t degree)
         : Base(functional, physical), TransformatorFunctionalDegree(degree) {}
-    // The copy: fresh deep copies of the source's constants and mode info.
+    // The copy shares the source's constants and mode info (changes replace them on
+    // either side) and takes its coefficients over.
     TimeOfFlightTransformator(const TimeOfFlightTransformator& other, std::int64_t degree)
         : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
-          Base(other.GetFunctionalConstants(), other.GetPhysicalConstants(), other.GetIndexOffset(),
-               other.GetMeasurementModeInfo()),
-          TransformatorFunctionalDegree(degree) {}
+          Base(other, typename Base::SharedConstants()), TransformatorFunctionalDegree(degree) {}
 
     // The flight-time polynomial of a fresh copy of the functional constants.
     FlightTimePolynomial flightTime() const { return Family::flightTime(this->GetFunctionalConstants()); }
