@@ -136,7 +136,7 @@ void readExtension(CAL::CalibBlobReadAccess& access, const ICalibrationTransform
         if (const auto constants =
                 interfacePointerCast<TemperatureCompensated>(transformator->GetFunctionalConstants())) {
             apply(block, *constants);
-            transformator->SetFunctionalConstants(constants);
+            transformator->AdoptFunctionalConstants(constants);
         }
     }
     if (!access.AtEnd())

@@ -57,11 +57,12 @@
 // m_modeInfo, m_rawMass, m_rawIndex) or functional(op) / physical(op), which
 // raise the missing-constants error.
 //
-// Stored constants are not changed where they are (SetCalibMode, SetRawStart and
-// AssimilateIndexOffset replace them by changed copies), except by a constants hook
-// and the FTMS raw mode: models without a hook may therefore let their copies share
-// them (the SharedConstants constructor, which the time-of-flight models use) and
-// hand them out for reading (ViewFunctionalConstants).
+// Stored constants that anything else holds are not changed where they are
+// (SetCalibMode, SetRawStart and AssimilateIndexOffset then replace them by changed
+// copies), except by a constants hook and the FTMS raw mode: models without a hook
+// may therefore let their copies share them (the SharedConstants constructor, which
+// the time-of-flight models use) and hand them out for reading
+// (ViewFunctionalConstants).
 #pragma once
 
 #include "calibration-core/InterfaceCast.h"
@@ -91,6 +92,10 @@
 #include <vector>
 
 namespace mivo { namespace calibration { namespace Transformation {
+
+// The tag of model constructors that keep the constants they are handed, made for the
+// model alone, instead of copies of them.
+struct KeepConstants {};
 
 // std::logic_error for an operation that needs constants the transformator was
 // built without; what names the missing piece ("functional constants", ...).
@@ -152,14 +157,10 @@ public:
     }
 
     int GetCalibMode() const override { return functional("GetCalibMode").GetCalibMode(); }
-    // Stored constants may be shared with copies of the model or handed out for reading
-    // (ViewFunctionalConstants): a change is made on a copy that then replaces them.
     void SetCalibMode(const int& calibMode) override {
         if (!m_functional)
             throwMissingConstants("SetCalibMode", "functional constants");
-        const ICalibrationConstantsFunctionalPtr changed = calibration::Clone(m_functional);
-        changed->SetCalibMode(calibMode);
-        m_functional = changed;
+        owned(m_functional)->SetCalibMode(calibMode);
     }
 
     // Same model class and equal constants; index offset and mode info do not count.
@@ -177,25 +178,17 @@ public:
     // Moves the index offset into the constants; the raw-mass coefficients stay.
     void AssimilateIndexOffset() override {
         const double offset = m_rawIndex.indexOffset;
-        if (m_physical) {
-            const ICalibrationConstantsPhysicalPtr changed = calibration::Clone(m_physical);
-            changed->AssimilateIndexOffset(offset);
-            m_physical = changed;
-        }
-        if (m_functional) {
-            const ICalibrationConstantsFunctionalPtr changed = calibration::Clone(m_functional);
-            changed->AssimilateIndexOffset(offset);
-            m_functional = changed;
-        }
+        if (m_physical)
+            owned(m_physical)->AssimilateIndexOffset(offset);
+        if (m_functional)
+            owned(m_functional)->AssimilateIndexOffset(offset);
         m_rawIndex.indexOffset = 0;
         m_rawIndex.UpdatePhysicalConstants(m_physical);
     }
     void SetRawStart(double raw, double rawLimit) override {
         if (!m_physical)
             throwMissingConstants("SetRawStart", "physical constants");
-        const ICalibrationConstantsPhysicalPtr changed = calibration::Clone(m_physical);
-        changed->SetRawStart(raw, rawLimit);
-        m_physical = changed;
+        owned(m_physical)->SetRawStart(raw, rawLimit);
         m_rawIndex.UpdatePhysicalConstants(m_physical);
     }
 
@@ -352,6 +345,13 @@ protected:
         SetFunctionalConstants(functional);
         SetPhysicalConstants(physical);
     }
+    Transformator(const ICalibrationConstantsFunctionalPtr& functional,
+                  const ICalibrationConstantsPhysicalPtr& physical, KeepConstants) {
+        if (functional)
+            storeFunctional(functional);
+        if (physical)
+            storePhysical(physical);
+    }
     // Copies go through this constructor, handing over fresh deep copies of the source's
     // constants and mode info (coefficients derived again); it keeps the objects it is
     // given, which a second copy would only duplicate. A memberwise copy would share
@@ -374,7 +374,8 @@ protected:
     Transformator(const Transformator& other, SharedConstants)
         : m_functional(other.m_functional), m_physical(other.m_physical), m_modeInfo(other.m_modeInfo),
           m_rawMass(other.m_rawMass), m_rawIndex(other.m_rawIndex), m_constantsSetting(other.m_constantsSetting) {
-        static_assert(kSharesConstants, "a constants hook may change the stored constants, which copies must then not share");
+        static_assert(kSharesConstants,
+                      "a constants hook may change the stored constants, which copies must then not share");
     }
     Transformator(const Transformator&) = delete;
     Transformator& operator=(const Transformator&) = delete;
@@ -391,6 +392,16 @@ protected:
         return *m_physical;
     }
 
+    // Stored constants about to be changed: themselves while this object alone holds
+    // them, else a copy that replaces them here, so that copies of the model and
+    // views of the constants keep what they hold.
+    template <class Pointer>
+    static Pointer& owned(Pointer& stored) {
+        if (stored.use_count() > 1)
+            stored = calibration::Clone(stored);
+        return stored;
+    }
+
     // Stores constants this object alone holds, and derives the coefficients from them.
     void storeFunctional(ICalibrationConstantsFunctionalPtr constants) {
         m_functional = std::move(constants);
@@ -401,6 +412,19 @@ protected:
         m_physical = std::move(constants);
         m_constantsSetting(m_functional, m_physical);
         m_rawIndex.UpdatePhysicalConstants(m_physical);
+    }
+
+    // The same with the coefficients already derived from them, for models whose
+    // constants hook does nothing.
+    void storeFunctional(ICalibrationConstantsFunctionalPtr constants, const RM& derived) {
+        static_assert(kSharesConstants, "the constants hook would not run");
+        m_functional = std::move(constants);
+        m_rawMass = derived;
+    }
+    void storePhysical(ICalibrationConstantsPhysicalPtr constants, const RI& derived) {
+        static_assert(kSharesConstants, "the constants hook would not run");
+        m_physical = std::move(constants);
+        m_rawIndex = derived;
     }
 
     ICalibrationConstantsFunctionalPtr m_functional;

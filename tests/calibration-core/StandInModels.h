@@ -80,7 +80,7 @@ public:
 protected:
     calibration::ICalibrationTransformatorPtr
     createModel(Model model, const calibration::ICalibrationConstantsFunctionalPtr& f,
-                const calibration::ICalibrationConstantsPhysicalPtr& p) const override {
+                const calibration::ICalibrationConstantsPhysicalPtr& p, bool) const override {
         lastModel = model;
         ++choices;
         return boost::make_shared<BlockWritingTransformator>(f, p);

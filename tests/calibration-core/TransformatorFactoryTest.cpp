@@ -16,6 +16,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 
 namespace cal = mivo::calibration;
 using mivo::test::RecordingFactory;
@@ -95,6 +96,42 @@ TEST(TransformatorFactoryTest, ModelChoiceOfTheOtherFamilies) {
         RecordingFactory factory;
         factory.createTransformator(c.functional, c.physical);
         EXPECT_EQ(c.model, factory.lastModel) << c.functional->ToString();
+    }
+}
+
+// Made for the model alone, the constants are kept by the time-of-flight models and
+// copied by the others; the model is the one createTransformator builds.
+TEST(TransformatorFactoryTest, KeepingBuildsTheSameModelsAndOnlyTheTimeOfFlightOnesKeepTheConstants) {
+    const struct {
+        cal::ICalibrationConstantsFunctionalPtr functional;
+        cal::ICalibrationConstantsPhysicalPtr physical;
+        bool kept;
+    } cases[] = {
+        {cal::createConstantsFunctionalTOF1(1, 2e11, 0), cal::createConstantsPhysicalTOF(1, 2), true},
+        {cal::createConstantsFunctionalTOF1(1, 2e11, 3), cal::createConstantsPhysicalTOF(1, 2), true},
+        {cal::createConstantsFunctionalTOF2(1, 2e11, 0, 0, 0), cal::createConstantsPhysicalTOF(1, 2), true},
+        {cal::createConstantsFunctionalTOF2(1, 2e11, 3, 0, 0), cal::createConstantsPhysicalTOF(1, 2), true},
+        {cal::createConstantsFunctionalTOF2(1, 2e11, 3, 1e-3, 0.5), cal::createConstantsPhysicalTOF(1, 2), true},
+        {cal::createConstantsFunctionalTOF2TemperatureCompensation(1, 2e11, 3, 0, 0, {25.0, 26.0},
+                                                                   cal::TemperatureCompensationMode(2)),
+         cal::createConstantsPhysicalTOF(1, 2), true},
+        {cal::createConstantsFunctionalVindrel(0, 1e9, 1.5), cal::createConstantsPhysicalVindrel(), false},
+        {cal::createConstantsFunctionalLinear(), cal::createConstantsPhysicalLinear(), false},
+        {cal::createConstantsFunctionalFTMS04(1, 2, 4), cal::createConstantsPhysicalFTMS(), false},
+    };
+    const cal::Transformation::CalibrationTransformatorFactory factory;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.functional->ToString());
+        const cal::ICalibrationTransformatorPtr copied = factory.createTransformator(c.functional, c.physical);
+        const cal::ICalibrationTransformatorPtr keeping = factory.createTransformatorKeeping(c.functional, c.physical);
+        const cal::ICalibrationTransformator& copiedModel = *copied;
+        const cal::ICalibrationTransformator& keepingModel = *keeping;
+        EXPECT_EQ(typeid(copiedModel), typeid(keepingModel));
+        EXPECT_EQ(copied->ToString(), keeping->ToString());
+        const double copiedMass = copied->IndexToMass(100), keepingMass = keeping->IndexToMass(100);
+        EXPECT_TRUE(copiedMass == keepingMass || (std::isnan(copiedMass) && std::isnan(keepingMass)));
+        EXPECT_NE(copied->ViewFunctionalConstants().get(), c.functional.get());
+        EXPECT_EQ(keeping->ViewFunctionalConstants().get() == c.functional.get(), c.kept);
     }
 }
 

@@ -66,17 +66,17 @@ ICalibrationConstantsPhysicalPtr tofPhysical(const Block& block) {
 template <class Block>
 ICalibrationTransformatorPtr tofFromBlock(const Block& block, const ICalibrationTransformatorFactoryPtr& factory) {
     typedef CAL::TOFFields F;
-    return orNewFactory(factory)->createTransformator(
+    return orNewFactory(factory)->createTransformatorKeeping(
         createConstantsFunctionalTOF1(block.f64(F::C0), block.f64(F::C1), block.f64(F::C2)), tofPhysical(block));
 }
 
 template <class Block>
 ICalibrationTransformatorPtr tof2FromBlock(const Block& block, const ICalibrationTransformatorFactoryPtr& factory) {
     typedef CAL::TOF2Fields F;
-    return orNewFactory(factory)->createTransformator(createConstantsFunctionalTOF2(block.f64(F::C0), block.f64(F::C1),
-                                                                                    block.f64(F::C2), block.f64(F::C3),
-                                                                                    block.f64(F::DM)),
-                                                      tofPhysical(block));
+    return orNewFactory(factory)->createTransformatorKeeping(
+        createConstantsFunctionalTOF2(block.f64(F::C0), block.f64(F::C1), block.f64(F::C2), block.f64(F::C3),
+                                      block.f64(F::DM)),
+        tofPhysical(block));
 }
 
 TemperatureCompensationMode modeOf(int mode) { return static_cast<TemperatureCompensationMode>(mode); }
@@ -178,7 +178,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const TOFCORRCalibrat
     const auto functional = createConstantsFunctionalTOF1TemperatureCompensation(
         block.f64(B::C0), block.f64(B::C1), block.f64(B::C2), std::vector<double>(1, block.f64(B::TEMPERATURE)),
         modeOf(mode));
-    return orNewFactory(factory)->createTransformator(functional, tofPhysical(block));
+    return orNewFactory(factory)->createTransformatorKeeping(functional, tofPhysical(block));
 }
 
 ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const TOFCORRCalibrationRefBlock& block,
@@ -189,7 +189,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const TOFCORRCalibrat
         block.f64(B::C0), block.f64(B::C1), block.f64(B::C2), std::vector<double>(1, block.f64(B::TEMPERATURE)),
         std::vector<double>(1, block.f64(B::CORRECTION_FACTOR)), modeOf(mode));
     const ICalibrationTransformatorPtr result =
-        orNewFactory(factory)->createTransformator(functional, tofPhysical(block));
+        orNewFactory(factory)->createTransformatorKeeping(functional, tofPhysical(block));
     readKey(block, B::KEY, result);
     return result;
 }
@@ -213,7 +213,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const Tof2TempCorrCal
     const TemperatureCompensationMode mode = TemperatureCompensation::compensationModeFromInt(h.i32(H::MODE));
     const auto functional = createConstantsFunctionalTOF2TemperatureCompensation(
         h.f64(H::C0), h.f64(H::C1), h.f64(H::C2), h.f64(H::C3), h.f64(H::DM), block.temperatures, mode);
-    return orNewFactory(factory)->createTransformator(functional, tofPhysical(h));
+    return orNewFactory(factory)->createTransformatorKeeping(functional, tofPhysical(h));
 }
 
 ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const Tof2TempCorrCalibrationRefBlock& block,
@@ -224,7 +224,8 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const Tof2TempCorrCal
     const auto functional = createConstantsFunctionalTOF2TemperatureCompensation(
         h.f64(H::C0), h.f64(H::C1), h.f64(H::C2), h.f64(H::C3), h.f64(H::DM), block.temperatures,
         block.correctionFactors, modeOf(mode));
-    const ICalibrationTransformatorPtr result = orNewFactory(factory)->createTransformator(functional, tofPhysical(h));
+    const ICalibrationTransformatorPtr result =
+        orNewFactory(factory)->createTransformatorKeeping(functional, tofPhysical(h));
     readKey(h, H::KEY, result);
     return result;
 }
@@ -538,7 +539,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const IonTrapCalibrat
     const ICalibrationConstantsPhysicalVindrelPtr physical = createConstantsPhysicalVindrel();
     physical->SetBeginRawMass(block.f64(B::BEGIN_RAW_MASS));
     physical->SetMeasurementsPerRawMass(block.f64(B::MEASUREMENTS_PER_RAW_MASS));
-    return orNewFactory(factory)->createTransformator(functional, physical);
+    return orNewFactory(factory)->createTransformatorKeeping(functional, physical);
 }
 
 ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const LINEARCalibrationBlock& block,
@@ -586,7 +587,7 @@ ICalibrationTransformatorPtr CCOConversionUtil::MapZOR2CCO(const FTMSCalibration
     physical->SetFreqWidth(block.f64(B::FREQ_WIDTH));
     functional->SetCalibMode(calibMode);
     functional->SetFtmsRawMode(block.i32(B::FTMS_RAW_MODE));
-    return orNewFactory(factory)->createTransformator(functional, physical);
+    return orNewFactory(factory)->createTransformatorKeeping(functional, physical);
 }
 
 void CCOConversionUtil::MapCCO2ZOR(IonTrapCalibrationBlock& block, ICalibrationTransformatorConstPtr transformator) {

@@ -68,19 +68,32 @@ boost::shared_ptr<ICloneable> CalibrationTransformatorFactory::Clone() const {
 ICalibrationTransformatorPtr
 CalibrationTransformatorFactory::createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                      const ICalibrationConstantsPhysicalPtr& physical) const {
+    return chooseTransformator(functional, physical, false);
+}
+
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactory::createTransformatorKeeping(const ICalibrationConstantsFunctionalPtr& functional,
+                                                            const ICalibrationConstantsPhysicalPtr& physical) const {
+    return chooseTransformator(functional, physical, true);
+}
+
+ICalibrationTransformatorPtr
+CalibrationTransformatorFactory::chooseTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                                                     const ICalibrationConstantsPhysicalPtr& physical,
+                                                     bool keepConstants) const {
     // Each family's constants are cast once on this path: casts across the constants'
     // classes cost more than the rest of choosing a model.
     if (const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
             interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(functional)) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
-        return createModel(tof2Model(*tof2), functional, physical);
+        return createModel(tof2Model(*tof2), functional, physical, keepConstants);
     }
     if (const ICalibrationConstantsFunctionalTOF1Ptr tof1 =
             interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(functional)) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
-        return createModel(tofModel(*tof1), functional, physical);
+        return createModel(tofModel(*tof1), functional, physical, keepConstants);
     }
     if (is<ICalibrationConstantsFunctionalFTMS>(functional)) {
         if (!is<ICalibrationConstantsPhysicalFTMS>(physical))
@@ -130,7 +143,7 @@ CalibrationTransformatorFactory::createTransformatorTof(const ICalibrationConsta
                                          "ICalibrationConstantsFunctionalTOF1"));
     if (!is<ICalibrationConstantsPhysicalTOF>(physical))
         typesDiffer();
-    return createModel(tofModel(*tof1), functional, physical);
+    return createModel(tofModel(*tof1), functional, physical, false);
 }
 
 ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformatorTof(double timeDelay, double timeBase,
@@ -162,7 +175,7 @@ CalibrationTransformatorFactory::createTransformatorTof2(const ICalibrationConst
                                          "ICalibrationConstantsFunctionalTOF2"));
     if (!is<ICalibrationConstantsPhysicalTOF>(physical))
         typesDiffer();
-    return createModel(tof2Model(*tof2), functional, physical);
+    return createModel(tof2Model(*tof2), functional, physical, false);
 }
 
 ICalibrationTransformatorPtr
@@ -184,7 +197,7 @@ CalibrationTransformatorFactory::createTransformatorTrap(const ICalibrationConst
     // NaN on either side fails the comparison and gives the quadratic model.
     const TransformatorModel model =
         c1 * 1e-9 >= std::fabs(c2) ? TransformatorModel::VindrelLinear : TransformatorModel::VindrelQuadratic;
-    return createModel(model, functional, physical);
+    return createModel(model, functional, physical, false);
 }
 
 ICalibrationTransformatorPtr
@@ -196,7 +209,7 @@ CalibrationTransformatorFactory::createTransformatorLinear(const ICalibrationCon
                                          "ICalibrationConstantsFunctionalLinear"));
     if (!is<ICalibrationConstantsPhysicalLinear>(physical))
         typesDiffer();
-    return createModel(TransformatorModel::Linear, functional, physical);
+    return createModel(TransformatorModel::Linear, functional, physical, false);
 }
 
 ICalibrationTransformatorPtr
@@ -210,9 +223,9 @@ CalibrationTransformatorFactory::createTransformatorIcr(const ICalibrationConsta
     const int mode = functional->GetCalibMode();
     switch (mode) {
     case 0:
-    case 4: return createModel(TransformatorModel::FTMS04, functional, physical);
+    case 4: return createModel(TransformatorModel::FTMS04, functional, physical, false);
     case 1:
-    case 5: return createModel(TransformatorModel::FTMS15, functional, physical);
+    case 5: return createModel(TransformatorModel::FTMS15, functional, physical, false);
     case 2:
         MIVO_THROW(
             std::invalid_argument("CalibrationTransformatorFactory::createTransformatorIcr: mode 2 not supported"));
@@ -238,7 +251,7 @@ ICalibrationTransformatorPtr CalibrationTransformatorFactory::createTransformato
     const ICalibrationConstantsFunctionalLinearPtr functional = createConstantsFunctionalLinear();
     functional->SetC0(c0);
     functional->SetC1(c1);
-    return createModel(TransformatorModel::Linear, functional, createConstantsPhysicalLinear());
+    return createModel(TransformatorModel::Linear, functional, createConstantsPhysicalLinear(), false);
 }
 
 ICalibrationConstantsFunctionalPtr

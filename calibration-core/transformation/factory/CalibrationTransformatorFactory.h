@@ -33,6 +33,10 @@ public:
 
     ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                      const ICalibrationConstantsPhysicalPtr& physical) const override;
+    // The time-of-flight models keep the constants; the others copy them as always.
+    ICalibrationTransformatorPtr
+    createTransformatorKeeping(const ICalibrationConstantsFunctionalPtr& functional,
+                               const ICalibrationConstantsPhysicalPtr& physical) const override;
     // There is no shortcut for a null polynomial: it is refused after the transformator was built.
     ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                      const ICalibrationConstantsPhysicalPtr& physical,
@@ -84,9 +88,12 @@ public:
 protected:
     // Calls the model's (functional, physical) constructor; the constants have
     // been checked for the model's family. Tests override it to see the choice.
+    // With keepConstants the models that can keep the constants (the time-of-flight
+    // ones) do so instead of copying them.
     virtual ICalibrationTransformatorPtr createModel(TransformatorModel model,
                                                      const ICalibrationConstantsFunctionalPtr& functional,
-                                                     const ICalibrationConstantsPhysicalPtr& physical) const;
+                                                     const ICalibrationConstantsPhysicalPtr& physical,
+                                                     bool keepConstants) const;
 
     // Calls the decorator's (transformator, polynomial) constructor; the polynomial is of the decorator's kind.
     virtual ICalibrationTransformatorPtr createDecorator(TransformatorDecorator decorator,
@@ -94,6 +101,9 @@ protected:
                                                          const ICalibrationPolynomialPtr& polynomial) const;
 
 private:
+    ICalibrationTransformatorPtr chooseTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                                                     const ICalibrationConstantsPhysicalPtr& physical,
+                                                     bool keepConstants) const;
     ICalibrationTransformatorPtr createDecoratedTransformator(const ICalibrationTransformatorPtr& transformator,
                                                               const ICalibrationPolynomialPtr& polynomial) const;
     ICalibrationTransformatorPtr createTransformatorTrap(const ICalibrationConstantsFunctionalPtr& functional,

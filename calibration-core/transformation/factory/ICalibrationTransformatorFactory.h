@@ -22,6 +22,13 @@ public:
     virtual ICalibrationTransformatorPtr
     createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                         const ICalibrationConstantsPhysicalPtr& physical) const = 0;
+    // The same for constants made for the transformator alone, which the caller changes
+    // no more: a model may keep them instead of copies.
+    virtual ICalibrationTransformatorPtr
+    createTransformatorKeeping(const ICalibrationConstantsFunctionalPtr& functional,
+                               const ICalibrationConstantsPhysicalPtr& physical) const {
+        return createTransformator(functional, physical);
+    }
     // The transformator of the constants, wrapped in the decorator of the polynomial's kind.
     virtual ICalibrationTransformatorPtr createTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                                                              const ICalibrationConstantsPhysicalPtr& physical,

@@ -33,12 +33,30 @@ ICalibrationTransformatorPtr tof2Model(const ICalibrationConstantsFunctionalPtr&
                                      interfacePointerCast<ICalibrationConstantsPhysicalTOF>(physical));
 }
 
+template <class Model>
+ICalibrationTransformatorPtr kept(const ICalibrationConstantsFunctionalPtr& functional,
+                                  const ICalibrationConstantsPhysicalPtr& physical) {
+    return boost::make_shared<Model>(functional, physical, KeepConstants());
+}
+
 } // namespace
 
 ICalibrationTransformatorPtr
 CalibrationTransformatorFactory::createModel(TransformatorModel model,
                                              const ICalibrationConstantsFunctionalPtr& functional,
-                                             const ICalibrationConstantsPhysicalPtr& physical) const {
+                                             const ICalibrationConstantsPhysicalPtr& physical,
+                                             bool keepConstants) const {
+    if (keepConstants) {
+        switch (model) {
+        case TransformatorModel::TOFLinear: return kept<CalibrationTransformatorTOFLinear>(functional, physical);
+        case TransformatorModel::TOFQuadratic: return kept<CalibrationTransformatorTOFQuadratic>(functional, physical);
+        case TransformatorModel::TOF2Linear: return kept<CalibrationTransformatorTOF2Linear>(functional, physical);
+        case TransformatorModel::TOF2Quadratic:
+            return kept<CalibrationTransformatorTOF2Quadratic>(functional, physical);
+        case TransformatorModel::TOF2Cubic: return kept<CalibrationTransformatorTOF2Cubic>(functional, physical);
+        default: break;
+        }
+    }
     switch (model) {
     case TransformatorModel::TOFLinear:
         return boost::make_shared<CalibrationTransformatorTOFLinear>(functional, physical);

@@ -12,8 +12,8 @@
 namespace mivo { namespace calibration { namespace Transformation {
 
 void RILinear::UpdatePhysicalConstants(const ICalibrationConstantsPhysicalPtr& physical) {
-    const ICalibrationConstantsPhysicalLinearPtr linear =
-        interfacePointerCast<ICalibrationConstantsPhysicalLinear>(physical);
+    const ICalibrationConstantsPhysicalLinear* const linear =
+        interfaceCast<const ICalibrationConstantsPhysicalLinear>(physical.get());
     if (!linear)
         MIVO_THROW(std::invalid_argument(
             "mivo::calibration::Transformation::RILinear::UpdatePhysicalConstants(const "

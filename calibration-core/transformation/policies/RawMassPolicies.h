@@ -51,8 +51,8 @@ struct RMLinear {
     double c1 = 0.0;
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
-        const ICalibrationConstantsFunctionalComputationLinearPtr linear =
-            interfacePointerCast<ICalibrationConstantsFunctionalComputationLinear>(functional);
+        const ICalibrationConstantsFunctionalComputationLinear* const linear =
+            interfaceCast<const ICalibrationConstantsFunctionalComputationLinear>(functional.get());
         if (!linear)
             throwNotComputationLinear();
         c0 = linear->GetC0();

@@ -52,8 +52,8 @@ struct RMQuadratic<SquareRoot> {
     double b = 0.0;
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
-        const ICalibrationConstantsFunctionalComputationQuadraticPtr quadratic =
-            interfacePointerCast<ICalibrationConstantsFunctionalComputationQuadratic>(functional);
+        const ICalibrationConstantsFunctionalComputationQuadratic* const quadratic =
+            interfaceCast<const ICalibrationConstantsFunctionalComputationQuadratic>(functional.get());
         if (!quadratic)
             throwNotComputationQuadratic();
         c0 = quadratic->GetC0();
@@ -85,8 +85,8 @@ struct RMCubic<SquareRoot> : RMQuadratic<SquareRoot> {
     double c3 = 0.0;
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
-        const ICalibrationConstantsFunctionalComputationCubicPtr cubic =
-            interfacePointerCast<ICalibrationConstantsFunctionalComputationCubic>(functional);
+        const ICalibrationConstantsFunctionalComputationCubic* const cubic =
+            interfaceCast<const ICalibrationConstantsFunctionalComputationCubic>(functional.get());
         if (!cubic)
             throwNotComputationCubic();
         RMQuadratic<SquareRoot>::UpdateFunctionalConstants(functional);
@@ -120,8 +120,8 @@ struct RMShift {
     Inner inner;
 
     void UpdateFunctionalConstants(const ICalibrationConstantsFunctionalPtr& functional) {
-        const ICalibrationConstantsFunctionalComputationShiftPtr shift =
-            interfacePointerCast<ICalibrationConstantsFunctionalComputationShift>(functional);
+        const ICalibrationConstantsFunctionalComputationShift* const shift =
+            interfaceCast<const ICalibrationConstantsFunctionalComputationShift>(functional.get());
         if (!shift)
             throwNotComputationShift();
         const double dm = shift->GetDm();

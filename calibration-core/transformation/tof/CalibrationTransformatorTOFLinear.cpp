@@ -8,6 +8,10 @@ CalibrationTransformatorTOFLinear::CalibrationTransformatorTOFLinear(ICalibratio
                                                                     ICalibrationConstantsPhysicalPtr physical)
     : TimeOfFlightTransformator(functional, physical, 1) {}
 
+CalibrationTransformatorTOFLinear::CalibrationTransformatorTOFLinear(const ICalibrationConstantsFunctionalPtr& functional,
+    const ICalibrationConstantsPhysicalPtr& physical, KeepConstants)
+    : TimeOfFlightTransformator(functional, physical, 1, KeepConstants()) {}
+
 CalibrationTransformatorTOFLinear::CalibrationTransformatorTOFLinear(const CalibrationTransformatorTOFLinear& other)
     : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
       TimeOfFlightTransformator(other, 1) {}

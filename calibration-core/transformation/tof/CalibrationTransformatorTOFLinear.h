@@ -13,6 +13,9 @@ public:
     static const char* ClassName() { return "CalibrationTransformatorTOFLinear"; }
 
     CalibrationTransformatorTOFLinear(ICalibrationConstantsFunctionalPtr functional, ICalibrationConstantsPhysicalPtr physical);
+    // Keeps the constants it is handed, which the caller changes no more.
+    CalibrationTransformatorTOFLinear(const ICalibrationConstantsFunctionalPtr& functional,
+        const ICalibrationConstantsPhysicalPtr& physical, KeepConstants);
     CalibrationTransformatorTOFLinear(const CalibrationTransformatorTOFLinear& other);
 
     // The mass interval around mass in which the flight time increases

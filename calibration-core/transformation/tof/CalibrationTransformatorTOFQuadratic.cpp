@@ -8,6 +8,10 @@ CalibrationTransformatorTOFQuadratic::CalibrationTransformatorTOFQuadratic(ICali
                                                                           ICalibrationConstantsPhysicalPtr physical)
     : TimeOfFlightTransformator(functional, physical, 2) {}
 
+CalibrationTransformatorTOFQuadratic::CalibrationTransformatorTOFQuadratic(const ICalibrationConstantsFunctionalPtr& functional,
+    const ICalibrationConstantsPhysicalPtr& physical, KeepConstants)
+    : TimeOfFlightTransformator(functional, physical, 2, KeepConstants()) {}
+
 CalibrationTransformatorTOFQuadratic::CalibrationTransformatorTOFQuadratic(const CalibrationTransformatorTOFQuadratic& other)
     : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
       TimeOfFlightTransformator(other, 2) {}

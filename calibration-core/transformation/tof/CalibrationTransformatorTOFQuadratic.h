@@ -13,6 +13,9 @@ public:
     static const char* ClassName() { return "CalibrationTransformatorTOFQuadratic"; }
 
     CalibrationTransformatorTOFQuadratic(ICalibrationConstantsFunctionalPtr functional, ICalibrationConstantsPhysicalPtr physical);
+    // Keeps the constants it is handed, which the caller changes no more.
+    CalibrationTransformatorTOFQuadratic(const ICalibrationConstantsFunctionalPtr& functional,
+        const ICalibrationConstantsPhysicalPtr& physical, KeepConstants);
     CalibrationTransformatorTOFQuadratic(const CalibrationTransformatorTOFQuadratic& other);
 
     // The mass interval around mass in which the flight time increases

@@ -66,19 +66,20 @@ public:
 
     // Both refuse constants their policy cannot use before anything is stored,
     // so a refused call leaves constants and coefficients as they were.
+    // The coefficients are derived on a copy of the policy, which then takes their place.
     void AdoptFunctionalConstants(const ICalibrationConstantsFunctionalPtr& constants) override {
-        if (constants) {
-            RM probe(this->m_rawMass);
-            probe.UpdateFunctionalConstants(constants);
-        }
-        Base::AdoptFunctionalConstants(constants);
+        if (!constants)
+            return;
+        RM derived(this->m_rawMass);
+        derived.UpdateFunctionalConstants(constants);
+        this->storeFunctional(constants, derived);
     }
     void AdoptPhysicalConstants(const ICalibrationConstantsPhysicalPtr& constants) override {
-        if (constants) {
-            RILinear probe(this->m_rawIndex);
-            probe.UpdatePhysicalConstants(constants);
-        }
-        Base::AdoptPhysicalConstants(constants);
+        if (!constants)
+            return;
+        RILinear derived(this->m_rawIndex);
+        derived.UpdatePhysicalConstants(constants);
+        this->storePhysical(constants, derived);
     }
 
     // The second argument takes no part in the time-of-flight ranges.
@@ -99,6 +100,9 @@ protected:
     TimeOfFlightTransformator(const ICalibrationConstantsFunctionalPtr& functional,
                               const ICalibrationConstantsPhysicalPtr& physical, std::int64_t degree)
         : Base(functional, physical), TransformatorFunctionalDegree(degree) {}
+    TimeOfFlightTransformator(const ICalibrationConstantsFunctionalPtr& functional,
+                              const ICalibrationConstantsPhysicalPtr& physical, std::int64_t degree, KeepConstants)
+        : Base(functional, physical, KeepConstants()), TransformatorFunctionalDegree(degree) {}
     // The copy shares the source's constants and mode info (changes replace them on
     // either side) and takes its coefficients over.
     TimeOfFlightTransformator(const TimeOfFlightTransformator& other, std::int64_t degree)

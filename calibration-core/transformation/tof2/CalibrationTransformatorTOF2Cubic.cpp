@@ -41,6 +41,10 @@ CalibrationTransformatorTOF2Cubic::CalibrationTransformatorTOF2Cubic(ICalibratio
                                                                      ICalibrationConstantsPhysicalTOFPtr physical)
     : TimeOfFlightTransformator(functional, physical, 3), m_logger(cubicLogger()) {}
 
+CalibrationTransformatorTOF2Cubic::CalibrationTransformatorTOF2Cubic(const ICalibrationConstantsFunctionalPtr& functional,
+    const ICalibrationConstantsPhysicalPtr& physical, KeepConstants)
+    : TimeOfFlightTransformator(functional, physical, 3, KeepConstants()), m_logger(cubicLogger()) {}
+
 CalibrationTransformatorTOF2Cubic::CalibrationTransformatorTOF2Cubic(const CalibrationTransformatorTOF2Cubic& other)
     : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
       TimeOfFlightTransformator(other, 3), m_logger(cubicLogger()) {}

@@ -23,6 +23,9 @@ public:
 
     CalibrationTransformatorTOF2Cubic(ICalibrationConstantsFunctionalTOF2Ptr functional,
                                       ICalibrationConstantsPhysicalTOFPtr physical);
+    // Keeps the constants it is handed, which the caller changes no more.
+    CalibrationTransformatorTOF2Cubic(const ICalibrationConstantsFunctionalPtr& functional,
+        const ICalibrationConstantsPhysicalPtr& physical, KeepConstants);
     CalibrationTransformatorTOF2Cubic(const CalibrationTransformatorTOF2Cubic& other);
 
     // The m/z interval around mass in which the cubic increases strictly; its

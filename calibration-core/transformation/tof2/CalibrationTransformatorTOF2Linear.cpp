@@ -8,6 +8,10 @@ CalibrationTransformatorTOF2Linear::CalibrationTransformatorTOF2Linear(ICalibrat
                                                                       ICalibrationConstantsPhysicalTOFPtr physical)
     : TimeOfFlightTransformator(functional, physical, 1) {}
 
+CalibrationTransformatorTOF2Linear::CalibrationTransformatorTOF2Linear(const ICalibrationConstantsFunctionalPtr& functional,
+    const ICalibrationConstantsPhysicalPtr& physical, KeepConstants)
+    : TimeOfFlightTransformator(functional, physical, 1, KeepConstants()) {}
+
 CalibrationTransformatorTOF2Linear::CalibrationTransformatorTOF2Linear(const CalibrationTransformatorTOF2Linear& other)
     : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
       TimeOfFlightTransformator(other, 1) {}

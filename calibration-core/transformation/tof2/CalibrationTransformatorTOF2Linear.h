@@ -14,6 +14,9 @@ public:
 
     CalibrationTransformatorTOF2Linear(ICalibrationConstantsFunctionalTOF2Ptr functional,
                                           ICalibrationConstantsPhysicalTOFPtr physical);
+    // Keeps the constants it is handed, which the caller changes no more.
+    CalibrationTransformatorTOF2Linear(const ICalibrationConstantsFunctionalPtr& functional,
+        const ICalibrationConstantsPhysicalPtr& physical, KeepConstants);
     CalibrationTransformatorTOF2Linear(const CalibrationTransformatorTOF2Linear& other);
 
     // The mass interval around mass in which the flight time increases

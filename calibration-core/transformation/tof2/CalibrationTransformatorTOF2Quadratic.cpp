@@ -8,6 +8,10 @@ CalibrationTransformatorTOF2Quadratic::CalibrationTransformatorTOF2Quadratic(ICa
                                                                             ICalibrationConstantsPhysicalTOFPtr physical)
     : TimeOfFlightTransformator(functional, physical, 2) {}
 
+CalibrationTransformatorTOF2Quadratic::CalibrationTransformatorTOF2Quadratic(const ICalibrationConstantsFunctionalPtr& functional,
+    const ICalibrationConstantsPhysicalPtr& physical, KeepConstants)
+    : TimeOfFlightTransformator(functional, physical, 2, KeepConstants()) {}
+
 CalibrationTransformatorTOF2Quadratic::CalibrationTransformatorTOF2Quadratic(const CalibrationTransformatorTOF2Quadratic& other)
     : ICloneable(other), ICalibrationTransformator(other), ICalibrationSerializationTransformators(other),
       TimeOfFlightTransformator(other, 2) {}

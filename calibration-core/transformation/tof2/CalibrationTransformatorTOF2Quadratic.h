@@ -14,6 +14,9 @@ public:
 
     CalibrationTransformatorTOF2Quadratic(ICalibrationConstantsFunctionalTOF2Ptr functional,
                                           ICalibrationConstantsPhysicalTOFPtr physical);
+    // Keeps the constants it is handed, which the caller changes no more.
+    CalibrationTransformatorTOF2Quadratic(const ICalibrationConstantsFunctionalPtr& functional,
+        const ICalibrationConstantsPhysicalPtr& physical, KeepConstants);
     CalibrationTransformatorTOF2Quadratic(const CalibrationTransformatorTOF2Quadratic& other);
 
     // The mass interval around mass in which the flight time increases
