@@ -114,7 +114,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
             copy->GetDecoratedTransformator()->SetFunctionalConstants(constants);
             return interfacePointerCast<ICalibrationTransformator>(copy);
         }
-        result = sharedFactory->createTransformator(constants, base->GetPhysicalConstants());
+        result = sharedFactory->createTransformatorKeeping(constants, base->GetPhysicalConstants());
         break;
     }
     case CalibrationStrategy::TOF2: {
@@ -127,7 +127,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
         const auto constants = createConstantsFunctionalTOF2TemperatureCompensation(
             tof2->GetC0(), tof2->GetC1(), tof2->GetC2(), tof2->GetC3(), tof2->GetDm(), info.temperatures,
             info.correctionFactors, info.mode);
-        result = sharedFactory->createTransformator(constants, base->GetPhysicalConstants());
+        result = sharedFactory->createTransformatorKeeping(constants, base->GetPhysicalConstants());
         break;
     }
     default: MIVO_THROW(std::runtime_error("Non-supported strategy."));
@@ -136,18 +136,33 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
     return result;
 }
 
+namespace {
+
+// The compensated constants where they compensate anything, else null.
+boost::shared_ptr<const TemperatureCompensated> compensatingConstants(const ICalibrationTransformator& transformator) {
+    auto constants = viewCompensatedConstants(transformator);
+    if (constants && TemperatureCompensated::compensationModeFromInt(constants->GetCompensationMode()) ==
+                         TemperatureCompensated::NO_COMPENSATION)
+        constants.reset();
+    return constants;
+}
+
+} // namespace
+
 TemperatureCompensationInfo getTemperatureCompensationInfo(const ICalibrationTransformator& transformator) {
     TemperatureCompensationInfo info;
-    const auto constants = viewCompensatedConstants(transformator);
+    const auto constants = compensatingConstants(transformator);
     if (!constants)
-        return info;
-    const auto mode = TemperatureCompensated::compensationModeFromInt(constants->GetCompensationMode());
-    if (mode == TemperatureCompensated::NO_COMPENSATION)
         return info;
     info.temperatures = constants->GetTemperatures();
     info.correctionFactors = constants->GetCorrectionFactors();
-    info.mode = mode;
+    info.mode = TemperatureCompensated::compensationModeFromInt(constants->GetCompensationMode());
     return info;
+}
+
+std::vector<double> getCompensationTemperatures(const ICalibrationTransformator& transformator) {
+    const auto constants = compensatingConstants(transformator);
+    return constants ? constants->GetTemperatures() : std::vector<double>();
 }
 
 }} // namespace mivo::calibration

@@ -92,5 +92,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
 
 // Mode 0 (or constants that compensate nothing) gives empty vectors and mode 0.
 TemperatureCompensationInfo getTemperatureCompensationInfo(const ICalibrationTransformator& transformator);
+// Its temperatures alone.
+std::vector<double> getCompensationTemperatures(const ICalibrationTransformator& transformator);
 
 }} // namespace mivo::calibration

@@ -313,6 +313,11 @@ const CalibrationReaderSqliteImpl::RefMzTrafo& CalibrationReaderSqliteImpl::getR
         boost::optional<RefMzTrafo> loaded = loadRefMzTrafo(negative);
         refConstantsCache_[i] = loaded ? compensatedConstantsOf(*std::get<0>(*loaded))
                                        : mc::ICalibrationConstantsFunctionalTemperatureCompensationPtr();
+        if (loaded) {
+            const details::MzCalibTemperatureInfo& info = std::get<1>(*loaded);
+            refTemperaturesCache_[i] = {info.T1, info.T2};
+            refFactorsCache_[i] = {info.dC1, info.dC2};
+        }
         refTrafoCache_[i] = std::move(loaded);
     });
     if (!refTrafoCache_[i])
@@ -359,8 +364,9 @@ ICalibrationTransformatorPtr CalibrationReaderSqliteImpl::getTemperatureCompensa
     // The copy compensated against the reference under the spectrum's temperatures, on the
     // copy itself: the adaptation only reads the reference's coefficients, which the copy
     // shares, and a second copy would only carry the same constants.
-    mc::compensateCopy(*trafo, constants, {t1, t2}, refConstantsCache_[negative ? 1 : 0], {info.T1, info.T2},
-                       {info.dC1, info.dC2});
+    const int i = negative ? 1 : 0;
+    mc::compensateCopy(*trafo, constants, {t1, t2}, refConstantsCache_[i], refTemperaturesCache_[i],
+                       refFactorsCache_[i]);
     return trafo;
 }
 

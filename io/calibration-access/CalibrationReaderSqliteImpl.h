@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace mivo { namespace io { namespace calibration {
 
@@ -103,6 +104,9 @@ private:
     // The temperature-compensated constants of each cached reference (null for the ion
     // trap's), copied out once: adaptations only read them.
     mutable mivo::calibration::ICalibrationConstantsFunctionalTemperatureCompensationPtr refConstantsCache_[2];
+    // And its temperatures {T1, T2} and correction factors {dC1, dC2}, as adaptations take them.
+    mutable std::vector<double> refTemperaturesCache_[2];
+    mutable std::vector<double> refFactorsCache_[2];
 };
 
 }}} // namespace mivo::io::calibration

@@ -82,8 +82,8 @@ bool ConvertTof2TcToTof1Tc(const TransformatorServices& services, ICalibrationTr
     return true;
 }
 
-TransformatorServices::Compensation PreparedCompensations::to(const TransformatorServices& services,
-                                                             const ICalibrationTransformatorPtr& reference) {
+std::shared_ptr<const TransformatorServices::Compensation>
+PreparedCompensations::to(const TransformatorServices& services, const ICalibrationTransformatorPtr& reference) {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         for (const auto& entry : prepared_)
@@ -91,7 +91,8 @@ TransformatorServices::Compensation PreparedCompensations::to(const Transformato
                 return entry.second;
     }
     // Prepared outside the lock; two threads that both prepare one keep the first.
-    TransformatorServices::Compensation compensation = services.compensationTo(reference);
+    const auto compensation =
+        std::make_shared<const TransformatorServices::Compensation>(services.compensationTo(reference));
     const std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& entry : prepared_)
         if (entry.first == reference)
@@ -111,10 +112,11 @@ void AdaptCalibratorToReference(const TransformatorServices& services, ICalibrat
         base = CreateCalibratorFromConstants(services, reference->GetFunctionalConstants(), base->GetPhysicalConstants());
         return;
     }
-    const TransformatorServices::Compensation compensate =
-        prepared ? prepared->to(services, reference) : services.compensationTo(reference);
+    const std::shared_ptr<const TransformatorServices::Compensation> compensate =
+        prepared ? prepared->to(services, reference)
+                 : std::make_shared<const TransformatorServices::Compensation>(services.compensationTo(reference));
     try {
-        base = compensate(base);
+        base = (*compensate)(base);
     } catch (const std::exception& e) {
         MIVO_THROW(CACException("The analysis contains invalid internal data. The internal calibration information "
                                 "is invalid. Please reload the raw data. (Hint: '" +

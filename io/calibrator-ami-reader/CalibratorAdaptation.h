@@ -9,6 +9,7 @@
 #include "calibration-core/transformation/ICalibrationTransformator.h"
 #include "io/calibrator-ami-reader/TransformatorServices.h"
 
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -33,14 +34,16 @@ bool ConvertTof2TcToTof1Tc(const TransformatorServices& services, mivo::calibrat
 // Only successes are kept; calls may come from several threads.
 class PreparedCompensations {
 public:
-    TransformatorServices::Compensation to(const TransformatorServices& services,
-                                           const mivo::calibration::ICalibrationTransformatorPtr& reference);
+    // Shared, so that a caller holds it without copying the function it wraps.
+    std::shared_ptr<const TransformatorServices::Compensation>
+    to(const TransformatorServices& services, const mivo::calibration::ICalibrationTransformatorPtr& reference);
     void clear();
 
 private:
     std::mutex mutex_;
     // Few references per file: a list. Holding each reference keeps its address its own.
-    std::vector<std::pair<mivo::calibration::ICalibrationTransformatorPtr, TransformatorServices::Compensation>>
+    std::vector<std::pair<mivo::calibration::ICalibrationTransformatorPtr,
+                          std::shared_ptr<const TransformatorServices::Compensation>>>
         prepared_;
 };
 

@@ -383,7 +383,7 @@ TransformatorPtr VanteqImpl::recalibrated(const SpectrumRow& row, const std::str
                                           std::to_string(row.spectrumId)));
     } else {
         const std::vector<double> temperatures =
-            mivo::calibration::getTemperatureCompensationInfo(*rawTransformatorOf(row, column, value)).temperatures;
+            mivo::calibration::getCompensationTemperatures(*rawTransformatorOf(row, column, value));
         trafo = sqliteReader->getTemperatureCompensatedMzTrafo(row.spectrumId, row.negative,
                                                                temperatures.size() > 0 ? temperatures[0] : 0.0,
                                                                temperatures.size() > 1 ? temperatures[1] : 0.0, false);

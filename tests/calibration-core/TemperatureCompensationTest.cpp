@@ -135,9 +135,11 @@ TEST(GetTemperatureCompensationInfoTest, ModeZeroHidesTheVectorsAndOtherModesSho
         EXPECT_EQ(c.mode, info.mode);
         EXPECT_EQ(c.shown ? 2u : 0u, info.temperatures.size()) << c.mode;
         EXPECT_EQ(c.shown ? 2u : 0u, info.correctionFactors.size()) << c.mode;
+        EXPECT_EQ(info.temperatures, cal::getCompensationTemperatures(*t)) << c.mode;
     }
     const auto plain = transformator(cal::createConstantsFunctionalTOF1());
     EXPECT_EQ(0, cal::getTemperatureCompensationInfo(*plain).mode);
+    EXPECT_TRUE(cal::getCompensationTemperatures(*plain).empty());
     const auto odd = transformator(cal::createConstantsFunctionalTOF2TemperatureCompensation(
         1, 2e11, 0, 0, 0, {25}, {}, cal::TemperatureCompensationMode(7)));
     EXPECT_EQ("ICalibrationConstantsFunctionalTemperatureCompensation::compensationModeFromInt: No such compensation "
