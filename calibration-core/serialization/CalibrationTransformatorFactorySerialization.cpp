@@ -94,12 +94,10 @@ std::uint32_t extensionParameter(const ICalibrationTransformatorPtr& transformat
 }
 
 void applyExtensionParameter(const ICalibrationTransformatorPtr& transformator, std::uint32_t parameter) {
-    ICalibrationTransformatorDecoratorPtr target;
-    if (const auto hpc = interfacePointerCast<ICalibrationTransformatorHPC>(transformator))
-        target = interfacePointerCast<ICalibrationTransformatorDecorator>(hpc->GetDecoratedTransformator());
-    else
-        target = interfacePointerCast<ICalibrationTransformatorDecorator>(transformator);
-    if (target)
+    // Every blob read passes here: the casts take no part in the ownership.
+    const auto* hpc = interfaceCast<ICalibrationTransformatorHPC>(transformator.get());
+    const ICalibrationTransformatorPtr candidate = hpc ? hpc->GetDecoratedTransformator() : transformator;
+    if (auto* target = interfaceCast<ICalibrationTransformatorDecorator>(candidate.get()))
         target->SetDecoratedCalibMode(static_cast<int>(parameter));
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 template <class Interface, class Pointer>
 bool is(const Pointer& pointer) {
-    return static_cast<bool>(interfacePointerCast<Interface>(pointer));
+    return interfaceCast<const Interface>(pointer.get()) != nullptr;
 }
 
 // Exact comparisons: -0.0 counts as zero, NaN does not.
@@ -83,14 +83,12 @@ CalibrationTransformatorFactory::chooseTransformator(const ICalibrationConstants
                                                      bool keepConstants) const {
     // Each family's constants are cast once on this path: casts across the constants'
     // classes cost more than the rest of choosing a model.
-    if (const ICalibrationConstantsFunctionalTOF2Ptr tof2 =
-            interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(functional)) {
+    if (const auto* tof2 = interfaceCast<const ICalibrationConstantsFunctionalTOF2>(functional.get())) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
         return createModel(tof2Model(*tof2), functional, physical, keepConstants);
     }
-    if (const ICalibrationConstantsFunctionalTOF1Ptr tof1 =
-            interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(functional)) {
+    if (const auto* tof1 = interfaceCast<const ICalibrationConstantsFunctionalTOF1>(functional.get())) {
         if (!is<ICalibrationConstantsPhysicalTOF>(physical))
             typesDiffer();
         return createModel(tofModel(*tof1), functional, physical, keepConstants);
