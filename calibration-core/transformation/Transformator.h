@@ -352,10 +352,10 @@ protected:
         if (physical)
             storePhysical(physical);
     }
-    // Copies go through this constructor, handing over fresh deep copies of the source's
-    // constants and mode info (coefficients derived again); it keeps the objects it is
-    // given, which a second copy would only duplicate. A memberwise copy would share
-    // the source's constants.
+    // Copies that do not share (SharedConstants below) go through this constructor,
+    // handing over fresh deep copies of the source's constants and mode info
+    // (coefficients derived again); it keeps the objects it is given, which a second
+    // copy would only duplicate.
     Transformator(const ICalibrationConstantsFunctionalPtr& functional,
                   const ICalibrationConstantsPhysicalPtr& physical, double indexOffset,
                   const IMeasurementModeInfoPtr& modeInfo) {

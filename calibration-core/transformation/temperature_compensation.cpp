@@ -38,6 +38,15 @@ boost::shared_ptr<const TemperatureCompensated> viewCompensatedConstants(const I
     return interfacePointerCast<const TemperatureCompensated>(transformator.ViewFunctionalConstants());
 }
 
+// The compensated constants where they compensate anything, else null.
+boost::shared_ptr<const TemperatureCompensated> compensatingConstants(const ICalibrationTransformator& transformator) {
+    auto constants = viewCompensatedConstants(transformator);
+    if (constants && TemperatureCompensated::compensationModeFromInt(constants->GetCompensationMode()) ==
+                         TemperatureCompensated::NO_COMPENSATION)
+        constants.reset();
+    return constants;
+}
+
 } // namespace
 
 namespace TemperatureCompensation {
@@ -103,7 +112,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
     switch (base->GetCalibrationStrategy()) {
     case CalibrationStrategy::TOF: {
         const auto tof1 =
-            interfacePointerCast<ICalibrationConstantsFunctionalTOF1>(base->GetFunctionalConstants());
+            interfacePointerCast<const ICalibrationConstantsFunctionalTOF1>(base->ViewFunctionalConstants());
         if (!tof1)
             MIVO_THROW(std::runtime_error("Non-supported strategy."));
         const auto constants = createConstantsFunctionalTOF1TemperatureCompensation(
@@ -121,7 +130,7 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
         if (hpc)
             MIVO_THROW(std::runtime_error("TOF2+HPC not supported."));
         const auto tof2 =
-            interfacePointerCast<ICalibrationConstantsFunctionalTOF2>(base->GetFunctionalConstants());
+            interfacePointerCast<const ICalibrationConstantsFunctionalTOF2>(base->ViewFunctionalConstants());
         if (!tof2)
             MIVO_THROW(std::runtime_error("Non-supported strategy."));
         const auto constants = createConstantsFunctionalTOF2TemperatureCompensation(
@@ -135,19 +144,6 @@ ICalibrationTransformatorPtr addTemperatureCompensationInfo(const ICalibrationTr
     result->SetIndexOffset(transformator->GetIndexOffset());
     return result;
 }
-
-namespace {
-
-// The compensated constants where they compensate anything, else null.
-boost::shared_ptr<const TemperatureCompensated> compensatingConstants(const ICalibrationTransformator& transformator) {
-    auto constants = viewCompensatedConstants(transformator);
-    if (constants && TemperatureCompensated::compensationModeFromInt(constants->GetCompensationMode()) ==
-                         TemperatureCompensated::NO_COMPENSATION)
-        constants.reset();
-    return constants;
-}
-
-} // namespace
 
 TemperatureCompensationInfo getTemperatureCompensationInfo(const ICalibrationTransformator& transformator) {
     TemperatureCompensationInfo info;
